@@ -1,0 +1,21 @@
+# Helpers to declare GoogleTest executables, one per test area, each registered with CTest.
+include(GoogleTest)
+
+# tavix_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>] [MODULES <module targets...>])
+#
+# MODULES are loadable modules the test opens at run time; the test gets their paths as
+# compile definitions TAVIX_MODULE_PATH_<TARGET> (dots replaced by underscores) and the
+# executable depends on them so that they are built first.
+function(tavix_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;MODULES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} TavixTestSupport GTest::gmock GTest::gtest_main)
+  tavix_set_warnings(${name})
+  foreach(module IN LISTS ARG_MODULES)
+    string(REPLACE "." "_" define_name "${module}")
+    target_compile_definitions(${name} PRIVATE "TAVIX_MODULE_PATH_${define_name}=\"$<TARGET_FILE:${module}>\"")
+    add_dependencies(${name} ${module})
+  endforeach()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+endfunction()

@@ -1,0 +1,67 @@
+// CQMF: the base class of every framework object, with its atomic reference count.
+//
+//   class Widget : public CQMF, public virtual IWidget {
+//    public:
+//     Widget() : CQMF(_Bool(true)) {}
+//     ...
+//   };
+//   CQMFPtr<IWidget> widget(new Widget);  // the last Release destroys it
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Tavix/QMF/Bool.h"
+#include "Tavix/QMF/IObject.h"
+
+namespace Tavix::QMF {
+
+/// Supplies AddRef, Release, ToString and GetBaseAddress of IObject; a class built on it derives
+/// from CQMF first and supplies Clone and GetType.
+///
+/// Ownership: an object with auto-delete on is destroyed by the Release that drops its count to
+/// zero (FinalRelease runs first). The constructor's flag sets auto-delete at once; every object
+/// the framework and its modules create on the heap passes true. An object with auto-delete off
+/// (one that lives on the stack or inside another object) is destroyed by the scope or the object
+/// that contains it; its count then only tracks references, and dropping to zero does nothing.
+///
+/// Thread safety: AddRef and Release may be called from any thread at the same time.
+class TAVIX_QMF_API CQMF : public virtual IObject {
+ public:
+  explicit CQMF(_Bool autoDelete);
+  /// A copy starts with no references and its own auto-delete flag taken from the source: the
+  /// count belongs to an object, never to its value.
+  CQMF(const CQMF& other);
+  CQMF& operator=(const CQMF&) = delete;
+  ~CQMF() override;
+
+  /// The full name of the object's type record, or the C++ class name when it has none.
+  std::string ToString() const override;
+  std::uint32_t AddRef() const override;
+  std::uint32_t Release() const override;
+  const void* GetBaseAddress() const override;
+
+  /// Turns destruction by the last Release on or off.
+  void EnableAutoDelete(bool enable) noexcept;
+  bool IsAutoDeleteEnabled() const noexcept;
+
+  /// Hook for work after construction; the framework's creators do not call it on their own.
+  virtual void FinalConstruct();
+  /// Runs once, just before the last Release destroys an auto-deleted object.
+  virtual void FinalRelease();
+
+  /// The current count, for diagnostics and tests; it may change at once on other threads.
+  std::uint32_t GetRefCount() const noexcept;
+
+ private:
+  mutable std::atomic<std::uint32_t> m_refCount;
+  std::atomic<bool> m_autoDelete;
+};
+
+/// The number of CQMF objects alive in the process, across all modules. Test fixtures compare it
+/// before and after a test to prove that nothing was left behind.
+TAVIX_QMF_API std::size_t GetLiveObjectCount() noexcept;
+
+}  // namespace Tavix::QMF
