@@ -9,3 +9,13 @@ function(tavix_set_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# Shared libraries and modules must resolve every symbol at link time, so that a missing
+# framework export fails the build rather than the first dlopen. clang links the sanitizer
+# runtimes into executables only, so sanitized clang builds leave them to be resolved at load.
+function(tavix_no_undefined target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
