@@ -57,7 +57,13 @@ std::uint32_t CQMF::Release() const {
   if (loggedType != nullptr) detail::LogRefCountEvent("release", this, count, loggedType);
   if (count == 0 && m_autoDelete.load(std::memory_order_relaxed)) {
     CQMF* self = const_cast<CQMF*>(this);
+    // A guard reference while FinalRelease runs: a reference it takes and drops again (handing
+    // the object to a function for a moment) must not reach zero a second time, which would
+    // run FinalRelease again and destroy the object twice. No other thread can hold a reference
+    // any more, so a plain store suffices.
+    m_refCount.store(1, std::memory_order_relaxed);
     self->FinalRelease();
+    m_refCount.store(0, std::memory_order_relaxed);
     delete self;
   }
   return count;

@@ -49,7 +49,8 @@ class TAVIX_QMF_API CQMF : public virtual IObject {
 
   /// Hook for work after construction; the framework's creators do not call it on their own.
   virtual void FinalConstruct();
-  /// Runs once, just before the last Release destroys an auto-deleted object.
+  /// Runs once, just before the last Release destroys an auto-deleted object. It may take and
+  /// drop references to the object (that does not destroy it early); it must not keep one.
   virtual void FinalRelease();
 
   /// The current count, for diagnostics and tests; it may change at once on other threads.
