@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/GammaTolerance.h"
+
 namespace TAVIX::NTB {
 namespace {
 
@@ -26,37 +28,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Stirling's approximation cancels up to 600 digits at x = 1e300) and, from x = 1000 on, agree
 // exactly with the Bernoulli-number asymptotic series.
 
-// Measured accuracy (20000 random doubles per range against references made the same way) gives
-// the tolerances below, each set just above the worst error seen.
-//
-// (0, 1] and (1, 2): the Chebyshev series for Gamma(1 + y), at most one division. Worst 1.3 ulps.
-constexpr double kSeriesUlps = 2.0;
-// [2, 10] and (-10, 0): the series times or divided by up to 11 recurrence factors, each adding up
-// to two roundings. Worst 4.2 ulps.
-constexpr double kRecurrenceUlps = 5.0;
-// |x| > 10: exp(ln Gamma(|x|)) turns the rounding of its argument (a few ulps of ln Gamma(|x|),
-// up to 709) into a relative error of the result, so the error grows in proportion to
-// ln Gamma(|x|): worst 3.37 ulps per unit of ln Gamma(|x|) for x in (10, 171.6], i.e. 1848 ulps
-// near x = 142. Below -10 the reflection adds the error of sin(pi*y) on the rounded product pi*y:
-// an absolute error of order y*epsilon, relative to sin(pi*y). Worst 3.23 ulps per unit of
-// ln Gamma(y) + y/|sin(pi*y)| over 20000 points of [-170.57, -10).
-constexpr double kStirlingUlpsPerUnit = 4.0;
-
-double StirlingToleranceUlps(double x) {
-  const double y = std::fabs(x);
-  const double logGamma = std::lgamma(y);
-  if (x > 0.0) {
-    return kStirlingUlpsPerUnit * logGamma;
-  }
-  return kStirlingUlpsPerUnit * (logGamma + y / std::fabs(std::sin(SF::pi * y)));
-}
-
-// Distance of actual from expected in units of the last place of expected (a normal double).
-double UlpsFrom(double actual, double expected) {
-  const double ulp =
-      std::ldexp(1.0, std::ilogb(expected) - std::numeric_limits<double>::digits + 1);
-  return std::fabs(actual - expected) / ulp;
-}
+// Tolerances (measured accuracy per input range) are shared with the Gamma fuzz target.
+using testsupport::kRecurrenceUlps;
+using testsupport::kSeriesUlps;
+using testsupport::StirlingToleranceUlps;
+using testsupport::UlpsFrom;
 
 class GammaTest : public ::testing::Test {
  protected:

@@ -14,3 +14,4 @@
 #include "Tavix/QMF/IType.h"
 #include "Tavix/QMF/ObjectCreation.h"
 #include "Tavix/QMF/QMF_GUID.h"
+#include "Tavix/QMF/TypeListFactory.h"

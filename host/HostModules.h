@@ -1,0 +1,55 @@
+// Finding and loading the two component modules, and creating the host's components from them.
+//
+//   HostModules modules = LoadHostModules(DefaultModuleDirectory());
+//   HostComponents components = CreateHostComponents(modules);
+//   components.utilities->GetMassErrorStdDevPpm(chain, raws, references);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Tavix/CCO/ICalibrationTOFUtilities.h"
+#include "Tavix/CCO/ICalibrationUtilities.h"
+#include "Tavix/QMF/CQMFPtr.h"
+#include "Tavix/QMF/IObjectFactory.h"
+
+namespace Tavix::Host {
+
+/// File names of the modules the host loads.
+inline constexpr const char* kUtilitiesModuleFile = "Tavix.CCO.Utilities.so";
+inline constexpr const char* kTransformationModuleFile = "Tavix.CCO.Transformation.so";
+
+/// Qualified type names of the components the host creates through the factories.
+inline constexpr const char* kCalibrationUtilitiesTypeName =
+    "Tavix.CCO.Utilities.CalibrationUtilities";
+inline constexpr const char* kCalibrationTOFUtilitiesTypeName =
+    "Tavix.CCO.Utilities.CalibrationTOFUtilities";
+
+/// The factories of the loaded modules, in load order (utilities, then transformation). The
+/// modules stay loaded, and their factories registered with the framework, until the process
+/// ends; this only holds references to the factories.
+struct HostModules {
+  std::string directory;
+  std::vector<QMF::CQMFPtr<QMF::IObjectFactory>> factories;
+};
+
+/// The components a report works with, created through the utilities module's factory.
+struct HostComponents {
+  QMF::CQMFPtr<CCO::ICalibrationUtilities> utilities;
+  QMF::CQMFPtr<CCO::ICalibrationTOFUtilities> tofUtilities;
+};
+
+/// Where the modules are when no folder is given: beside the running executable when the
+/// utilities module is there (a build tree), else the installed module folder relative to it
+/// (<prefix>/bin -> <prefix>/lib/tavix/modules).
+std::string DefaultModuleDirectory();
+
+/// Loads both modules from `directory` through the framework. Throws DataError naming the module
+/// file and the loader's reason when one cannot be loaded.
+HostModules LoadHostModules(const std::string& directory);
+
+/// Finds both components by qualified type name in the modules' factories and creates them.
+/// Throws DataError when a type is missing or its object lacks the expected interface.
+HostComponents CreateHostComponents(const HostModules& modules);
+
+}  // namespace Tavix::Host

@@ -1,0 +1,46 @@
+// Locale-independent reading and writing of numbers, and quoting of user text in messages.
+//
+//   double value = 0.0;
+//   if (ParseFiniteDouble(" 118.0862 ", value) == NumberStatus::kOk) { ... }
+//   std::string text = FormatFixed(value, 4);  // "118.0862"
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Tavix::Host {
+
+/// What reading one number found.
+enum class NumberStatus {
+  kOk,
+  kNotANumber,  // empty, or anything but a complete decimal floating-point number
+  kOutOfRange,  // beyond the range of double (overflow or underflow to zero)
+  kNotFinite,   // "inf", "nan" and their spellings
+};
+
+/// Reads a whole field as a finite double with std::from_chars (never the locale), so "1,5" is
+/// no number anywhere. Surrounding spaces and tabs and one leading '+' are accepted. `value` is
+/// written only on kOk.
+NumberStatus ParseFiniteDouble(std::string_view text, double& value);
+
+/// A short phrase for a failed status ("is not a number", ...), to follow the quoted text.
+std::string DescribeNumberProblem(NumberStatus status);
+
+/// `text` without leading and trailing spaces and tabs.
+std::string_view TrimSpaces(std::string_view text);
+
+/// `value` with exactly `decimals` digits after the point; very large magnitudes switch to
+/// scientific notation so that the text stays short.
+std::string FormatFixed(double value, int decimals);
+
+/// `value` in scientific notation with `significantDigits` digits.
+std::string FormatScientific(double value, int significantDigits);
+
+/// The shortest text that reads back to exactly `value`.
+std::string FormatShortest(double value);
+
+/// `text` in single quotes for a one-line message: control and non-ASCII bytes as \xNN, and
+/// anything past a few dozen characters cut off with "...".
+std::string QuoteForMessage(std::string_view text);
+
+}  // namespace Tavix::Host

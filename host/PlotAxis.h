@@ -1,0 +1,23 @@
+// Round tick values for a plot axis.
+//
+//   AxisTicks ticks = MakeAxisTicks(118.1, 2721.9, 6);  // 0, 500, ..., 3000 -> step 500
+#pragma once
+
+#include <vector>
+
+namespace Tavix::Host {
+
+/// An axis range widened to whole steps, and the tick values in it.
+struct AxisTicks {
+  double lower = 0.0;
+  double upper = 0.0;
+  double step = 0.0;           // 1, 2 or 5 times a power of ten
+  std::vector<double> values;  // lower, lower + step, ..., upper
+  int decimals = 0;            // decimals that show every tick value exactly enough
+};
+
+/// Ticks covering [low, high] with about `targetCount` intervals. An empty or non-finite range is
+/// widened around its value first, so that every input gives a usable axis.
+AxisTicks MakeAxisTicks(double low, double high, int targetCount);
+
+}  // namespace Tavix::Host

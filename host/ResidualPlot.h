@@ -1,0 +1,18 @@
+// The residual plot of a calibration report as an SVG image: ppm error against reference m/z,
+// with the zero line and the band of one deviation around it.
+//
+//   WriteFileAtomically("residuals.svg", RenderResidualPlot(report));
+#pragma once
+
+#include <string>
+
+#include "host/CalibrationReport.h"
+
+namespace Tavix::Host {
+
+/// A complete, self-contained SVG document (UTF-8). The band spans ±report.stdDevPpm; the axes
+/// are labelled with units and carry round ticks; every point with a finite error is drawn,
+/// those beyond the warning limit in a second colour.
+std::string RenderResidualPlot(const CalibrationReport& report);
+
+}  // namespace Tavix::Host

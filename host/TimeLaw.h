@@ -1,0 +1,40 @@
+// The two time-of-flight laws a report can use, their constants and their units.
+//
+//   TimeLawModel model = TimeLawModel::kTOF2;
+//   double t = EvaluateTimeLaw(model, {100.0, 1500.0, 0.02, 1e-4, -2e-7}, 1221.99);  // ns
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Tavix::Host {
+
+/// TOF1: t = c1 + c2·√m + c3·m. TOF2: t = c1 + c2·√m + c3·m + c4·m^1.5 + c5·m².
+/// t is the flight time in ns, m the m/z in Da; constant j multiplies m^((j−1)/2).
+enum class TimeLawModel { kTOF1, kTOF2 };
+
+/// 3 for TOF1, 5 for TOF2.
+std::size_t ConstantCount(TimeLawModel model);
+
+/// "tof1" or "tof2", as the command line and the JSON report spell it.
+std::string ModelName(TimeLawModel model);
+
+/// The model named `name` ("tof1", "tof2"), or nothing.
+std::optional<TimeLawModel> ParseModelName(std::string_view name);
+
+/// The law written out, e.g. "t = c1 + c2*sqrt(m) + c3*m".
+std::string LawFormula(TimeLawModel model);
+
+/// Unit of constant `index` (0-based): "ns", "ns/Da^0.5", "ns/Da", "ns/Da^1.5", "ns/Da^2".
+std::string ConstantUnit(std::size_t index);
+
+/// The term of constant `index` (0-based) without its constant: m^(index/2).
+double LawTerm(std::size_t index, double mass);
+
+/// The flight time the law gives for `mass`; `constants` holds ConstantCount(model) values.
+double EvaluateTimeLaw(TimeLawModel model, const std::vector<double>& constants, double mass);
+
+}  // namespace Tavix::Host

@@ -1,0 +1,88 @@
+// Linear least-squares fit of a time-of-flight law to calibration points.
+#include "host/TimeLawFit.h"
+
+#include <Eigen/QR>
+#include <cmath>
+#include <set>
+
+#include "host/HostErrors.h"
+
+namespace Tavix::Host {
+namespace {
+
+/// Pivots of the scaled system smaller than this fraction of the largest count as zero. Below it
+/// the condition number of the unit-norm system exceeds 1e12, so the constants would keep fewer
+/// than four of the sixteen significant digits of a double: the points do not determine them in
+/// any useful sense. Well-spread calibrants give pivots far above it (the ESI tuning mix, TOF2:
+/// the smallest is about 1.8e-3).
+constexpr double kRankTolerance = 1e-12;
+
+std::size_t CountDistinct(const std::vector<CalibrationPoint>& points) {
+  std::set<double> masses;
+  for (const CalibrationPoint& point : points) masses.insert(point.referenceMass);
+  return masses.size();
+}
+
+}  // namespace
+
+std::size_t MinimumFitPoints(TimeLawModel model) { return ConstantCount(model) + 1; }
+
+TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<CalibrationPoint>& points,
+                            const std::string& sourceName) {
+  const std::size_t constantCount = ConstantCount(model);
+  const std::string what =
+      "the " + std::to_string(constantCount) + " constants of " + ModelName(model);
+  if (points.size() < MinimumFitPoints(model)) {
+    throw DataError(sourceName + ": too few calibration points to fit " + what + ": " +
+                    std::to_string(points.size()) + " given, at least " +
+                    std::to_string(MinimumFitPoints(model)) + " needed");
+  }
+
+  const auto rows = static_cast<Eigen::Index>(points.size());
+  const auto columns = static_cast<Eigen::Index>(constantCount);
+  Eigen::MatrixXd design(rows, columns);
+  Eigen::VectorXd times(rows);
+  for (Eigen::Index i = 0; i < rows; ++i) {
+    const CalibrationPoint& point = points[static_cast<std::size_t>(i)];
+    times(i) = point.raw;
+    for (Eigen::Index j = 0; j < columns; ++j) {
+      design(i, j) = LawTerm(static_cast<std::size_t>(j), point.referenceMass);
+    }
+  }
+  // Scaling every column to unit norm makes the pivots comparable between terms whose sizes
+  // differ by many orders of magnitude (1 against m^2), so that the rank test means something.
+  Eigen::VectorXd scales(columns);
+  for (Eigen::Index j = 0; j < columns; ++j) {
+    scales(j) = design.col(j).norm();
+    if (!std::isfinite(scales(j)) || !(scales(j) > 0.0)) {
+      throw DataError(sourceName + ": the reference masses are too large to fit " + what +
+                      " in double precision");
+    }
+    design.col(j) /= scales(j);
+  }
+
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(design);
+  qr.setThreshold(kRankTolerance);
+  const auto rank = static_cast<std::size_t>(qr.rank());
+  if (rank < constantCount) {
+    throw DataError(sourceName + ": the points do not determine " + what +
+                    ": the fit is rank deficient (rank " + std::to_string(rank) + " of " +
+                    std::to_string(constantCount) + "; " + std::to_string(CountDistinct(points)) +
+                    " distinct reference masses)");
+  }
+  const Eigen::VectorXd scaledSolution = qr.solve(times);
+
+  TimeLawFitResult result;
+  result.rank = rank;
+  result.constants.resize(constantCount);
+  for (Eigen::Index j = 0; j < columns; ++j) {
+    const double constant = scaledSolution(j) / scales(j);
+    if (!std::isfinite(constant)) {
+      throw DataError(sourceName + ": the fit of " + what + " gives no finite constants");
+    }
+    result.constants[static_cast<std::size_t>(j)] = constant;
+  }
+  return result;
+}
+
+}  // namespace Tavix::Host

@@ -1,0 +1,30 @@
+// The module's entry: GetClassFactory, the only symbol it exports.
+#include "HPCTransformator.h"
+#include "IndexBoundsChecker.h"
+#include "PlainDecorator.h"
+#include "RawBoundsChecker.h"
+#include "TOF1CalibrationFunction.h"
+#include "TOF1Constants.h"
+#include "TOF2CalibrationFunction.h"
+#include "TOF2Constants.h"
+#include "Tavix/QMF/TypeListFactory.h"
+
+/// A new heap pointer holding the only reference to a new factory of the module's eight
+/// component types; the caller deletes the pointer (its deleting destructor is this module's).
+/// Every call makes a new factory.
+extern "C" __attribute__((visibility("default"))) Tavix::QMF::CQMFPtr<Tavix::QMF::IObject>*
+GetClassFactory() {
+  namespace Transformation = Tavix::CCO::Transformation;
+  const Tavix::QMF::CQMFPtr<Tavix::QMF::IObjectFactory> factory =
+      Tavix::QMF::Factory::CreateTypeListFactory({
+          Transformation::TOF1CalibrationFunction::GetStaticType(),
+          Transformation::TOF2CalibrationFunction::GetStaticType(),
+          Transformation::TOF1Constants::GetStaticType(),
+          Transformation::TOF2Constants::GetStaticType(),
+          Transformation::RawBoundsChecker::GetStaticType(),
+          Transformation::IndexBoundsChecker::GetStaticType(),
+          Transformation::HPCTransformator::GetStaticType(),
+          Transformation::PlainDecorator::GetStaticType(),
+      });
+  return new Tavix::QMF::CQMFPtr<Tavix::QMF::IObject>(factory);
+}

@@ -1,0 +1,264 @@
+// TimeOfFlightLaw: the flight-time law of the TOF1 and TOF2 calibration functions and its inverse.
+#include "TimeOfFlightLaw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "Failure.h"
+
+namespace Tavix::CCO::Transformation {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Newton's method stops when its step is at most this many units in the last place of u: the
+// rounding error of evaluating the law near its root fixes u only to about two ulp (the law is
+// dominated by its c2·u term), so smaller steps are noise.
+constexpr double kConvergedUlps = 4.0;
+// Newton's method converges quadratically: a step of relative size 2^-40 (about 1e-12) is
+// followed by one near 2^-80 unless rounding noise has taken over. A step that no longer shrinks
+// at or below this size therefore means the iteration has reached the rounding floor.
+constexpr double kNoiseFraction = 0x1p-40;
+// Safeguarded Newton from the TOF1 seed needs a handful of steps on realistic laws; bisection
+// fallbacks halve the bracket, and 2200 halvings take any bracket of doubles down to adjacent
+// values (a double has 2^11 exponents of 2^52 values each).
+constexpr int kMaxRootIterations = 2200;
+// Doubling an upper bound starts at u = 1 (m = 1 Da, the bottom of the usual mass range) and
+// exceeds every finite double after 1024 steps.
+constexpr double kFirstUpperEnd = 1.0;
+constexpr int kMaxDoublings = 1100;
+
+/// The distance from x (≥ 0) to the next larger double.
+double Ulp(double x) { return std::nextafter(x, kInfinity) - x; }
+
+}  // namespace
+
+TimeOfFlightLaw TimeOfFlightLaw::Tof1(double c1, double c2, double c3) {
+  return TimeOfFlightLaw(c1, c2, c3, 0.0, 0.0, true);
+}
+
+TimeOfFlightLaw TimeOfFlightLaw::Tof2(double c1, double c2, double c3, double c4, double c5) {
+  return TimeOfFlightLaw(c1, c2, c3, c4, c5, false);
+}
+
+TimeOfFlightLaw::TimeOfFlightLaw(double c1, double c2, double c3, double c4, double c5,
+                                 bool closedForm)
+    : m_c{c1, c2, c3, c4, c5}, m_closedForm(closedForm), m_usable(false), m_turningPoint(0.0) {
+  m_usable =
+      std::all_of(std::begin(m_c), std::end(m_c), [](double c) { return std::isfinite(c); }) &&
+      c2 > 0.0;
+  if (m_usable) m_turningPoint = FirstTurningPoint();
+}
+
+double TimeOfFlightLaw::Rise(double u) const {
+  return u * (m_c[1] + u * (m_c[2] + u * (m_c[3] + u * m_c[4])));
+}
+
+double TimeOfFlightLaw::Slope(double u) const {
+  return m_c[1] + u * (2.0 * m_c[2] + u * (3.0 * m_c[3] + u * (4.0 * m_c[4])));
+}
+
+// First turning point u* > 0 of the law, where the slope g(u) = c2 + 2c3·u + 3c4·u² + 4c5·u³
+// first reaches zero; g(0) = c2 > 0.
+//
+// - c4 = c5 = 0 (TOF1, or TOF2 reduced to it): g is linear, u* = −c2 / (2c3) for c3 < 0, else ∞.
+// - Otherwise g is monotonic between the positive zeros of g' = 2c3 + 6c4·u + 12c5·u² (closed
+//   form, at most two). On each piece in turn g has a zero only if it is not positive at the
+//   piece's end; that zero is found by bisection to adjacent doubles. Past the last zero of g', g
+//   falls to zero only if its leading coefficient is negative; an upper end is then found by
+//   doubling.
+double TimeOfFlightLaw::FirstTurningPoint() const {
+  const double c2 = m_c[1];
+  const double c3 = m_c[2];
+  const double c4 = m_c[3];
+  const double c5 = m_c[4];
+  if (c4 == 0.0 && c5 == 0.0) return c3 < 0.0 ? -c2 / (2.0 * c3) : kInfinity;
+
+  // Zeros of a·u² + b·u + c, with the form that avoids cancellation.
+  const double a = 12.0 * c5;
+  const double b = 6.0 * c4;
+  const double c = 2.0 * c3;
+  double zeros[2];
+  int zeroCount = 0;
+  if (a == 0.0) {
+    zeros[zeroCount++] = -c / b;
+  } else {
+    const double discriminant = b * b - 4.0 * a * c;
+    if (discriminant >= 0.0) {
+      const double q = -0.5 * (b + std::copysign(std::sqrt(discriminant), b));
+      zeros[zeroCount++] = q / a;
+      if (q != 0.0) zeros[zeroCount++] = c / q;
+    }
+  }
+  double pieceEnds[2];
+  int pieceCount = 0;
+  for (int i = 0; i < zeroCount; ++i) {
+    if (zeros[i] > 0.0 && std::isfinite(zeros[i])) pieceEnds[pieceCount++] = zeros[i];
+  }
+  if (pieceCount == 2 && pieceEnds[1] < pieceEnds[0]) std::swap(pieceEnds[0], pieceEnds[1]);
+
+  double pieceStart = 0.0;
+  for (int i = 0; i < pieceCount; ++i) {
+    if (Slope(pieceEnds[i]) <= 0.0) return LastRisingPoint(pieceStart, pieceEnds[i]);
+    pieceStart = pieceEnds[i];
+  }
+  const double leading = c5 != 0.0 ? c5 : c4;
+  if (leading > 0.0) return kInfinity;
+  double end = std::max(2.0 * pieceStart, kFirstUpperEnd);
+  for (int i = 0; i < kMaxDoublings && Slope(end) > 0.0; ++i) end *= 2.0;
+  // A slope that never fell within the doubles: keep the range that is known to rise.
+  if (!std::isfinite(end) || Slope(end) > 0.0) return pieceStart;
+  return LastRisingPoint(pieceStart, end);
+}
+
+double TimeOfFlightLaw::LastRisingPoint(double lo, double hi) const {
+  for (int i = 0; i < kMaxRootIterations; ++i) {
+    const double middle = lo + 0.5 * (hi - lo);
+    if (middle <= lo || middle >= hi) break;
+    (Slope(middle) > 0.0 ? lo : hi) = middle;
+  }
+  return lo;
+}
+
+void TimeOfFlightLaw::RequireUsable(const char* function) const {
+  if (m_usable) return;
+  std::string constants;
+  for (int i = 0; i < (m_closedForm ? 3 : 5); ++i) {
+    constants += (i == 0 ? "c1 = " : ", c" + std::to_string(i + 1) + " = ") + FormatReal(m_c[i]);
+  }
+  ThrowUnmappable(__LINE__, function,
+                  "the law with " + constants +
+                      " does not rise from m = 0 (it needs finite constants and c2 > 0)");
+}
+
+void TimeOfFlightLaw::ThrowUnmappable(int line, const char* function,
+                                      const std::string& what) const {
+  ThrowFailure(__FILE__, line,
+               std::string("Tavix::CCO::Transformation::TimeOfFlightLaw::") + function,
+               kInvalidArgumentId, what);
+}
+
+double TimeOfFlightLaw::FlightTime(double mass) const {
+  RequireUsable("FlightTime");
+  if (!(mass >= 0.0) || !std::isfinite(mass)) {
+    ThrowUnmappable(__LINE__, "FlightTime",
+                    "mass " + FormatReal(mass) + " Da is negative or not finite");
+  }
+  const double u = std::sqrt(mass);
+  if (u > m_turningPoint) {
+    ThrowUnmappable(__LINE__, "FlightTime",
+                    "mass " + FormatReal(mass) + " Da lies beyond the law's turning point at " +
+                        FormatReal(m_turningPoint * m_turningPoint) + " Da");
+  }
+  const double flightTime = m_c[0] + Rise(u);
+  if (!std::isfinite(flightTime)) {
+    ThrowUnmappable(__LINE__, "FlightTime",
+                    "mass " + FormatReal(mass) + " Da gives no finite flight time");
+  }
+  return flightTime;
+}
+
+// Mass of a flight time t: with d = t − c1 ≥ 0, the root u ≥ 0 of c2·u + c3·u² + c4·u³ + c5·u⁴ = d
+// on the monotonic range, and m = u². d < 0 lies before the offset; d = 0 is m = 0 exactly.
+double TimeOfFlightLaw::Mass(double flightTime) const {
+  RequireUsable("Mass");
+  if (!std::isfinite(flightTime)) {
+    ThrowUnmappable(__LINE__, "Mass",
+                    "flight time " + FormatReal(flightTime) + " ns is not finite");
+  }
+  const double rise = flightTime - m_c[0];
+  if (rise < 0.0) {
+    ThrowUnmappable(__LINE__, "Mass",
+                    "flight time " + FormatReal(flightTime) +
+                        " ns lies before the offset c1 = " + FormatReal(m_c[0]) + " ns");
+  }
+  if (rise == 0.0) return 0.0;
+  const double u =
+      m_closedForm ? RootOfRiseInClosedForm(rise) : RootOfRiseByNewton(rise, flightTime);
+  const double mass = u * u;
+  if (!std::isfinite(mass)) {
+    ThrowUnmappable(__LINE__, "Mass",
+                    "flight time " + FormatReal(flightTime) + " ns gives no finite mass");
+  }
+  return mass;
+}
+
+// TOF1: c3·u² + c2·u − d = 0. The root on the rising branch is (−c2 + √(c2² + 4c3·d)) / (2c3);
+// written as 2d / (c2 + √(c2² + 4c3·d)) it adds two positive numbers instead of cancelling, and
+// holds for c3 = 0 too. A negative discriminant means d lies beyond the turning point, where
+// t(u*) − c1 = c2² / (−4c3).
+double TimeOfFlightLaw::RootOfRiseInClosedForm(double rise) const {
+  const double c2 = m_c[1];
+  const double discriminant = c2 * c2 + 4.0 * m_c[2] * rise;
+  if (discriminant < 0.0) {
+    ThrowUnmappable(__LINE__, "Mass",
+                    "flight time " + FormatReal(m_c[0] + rise) +
+                        " ns lies beyond the law's turning point at " +
+                        FormatReal(m_c[0] + Rise(m_turningPoint)) + " ns");
+  }
+  return 2.0 * rise / (c2 + std::sqrt(discriminant));
+}
+
+// TOF2: the root of f(u) = Rise(u) − d by Newton's method, safeguarded by a bracket [lo, hi]
+// with f(lo) < 0 < f(hi): lo = 0, hi = u* when the law turns (d beyond Rise(u*) throws),
+// otherwise found by doubling. The seed is the TOF1 root of c2·u + c3·u² = d (or d / c2 where
+// that has none). A Newton step that would leave the bracket, or a slope that is not positive,
+// is replaced by bisection. The iteration ends when the step is within kConvergedUlps of u, or
+// stops shrinking below kNoiseFraction·u.
+double TimeOfFlightLaw::RootOfRiseByNewton(double rise, double flightTime) const {
+  double lo = 0.0;
+  double hi = m_turningPoint;
+  if (std::isfinite(hi)) {
+    if (rise > Rise(hi)) {
+      ThrowUnmappable(__LINE__, "Mass",
+                      "flight time " + FormatReal(flightTime) +
+                          " ns lies beyond the law's turning point at " +
+                          FormatReal(m_c[0] + Rise(hi)) + " ns");
+    }
+  }
+  const double c2 = m_c[1];
+  const double seedDiscriminant = c2 * c2 + 4.0 * m_c[2] * rise;
+  const double seed =
+      seedDiscriminant >= 0.0 ? 2.0 * rise / (c2 + std::sqrt(seedDiscriminant)) : rise / c2;
+  if (!std::isfinite(hi)) {
+    hi = std::max(seed, kFirstUpperEnd);
+    for (int i = 0; i < kMaxDoublings && Rise(hi) < rise; ++i) hi *= 2.0;
+    if (!(Rise(hi) >= rise)) {
+      ThrowUnmappable(__LINE__, "Mass",
+                      "flight time " + FormatReal(flightTime) + " ns lies beyond the law's range");
+    }
+  }
+  double u = std::clamp(seed, lo, hi);
+  double previousStep = kInfinity;
+  for (int i = 0; i < kMaxRootIterations; ++i) {
+    const double f = Rise(u) - rise;
+    if (f == 0.0) return u;
+    (f < 0.0 ? lo : hi) = u;
+    const double slope = Slope(u);
+    if (slope > 0.0) {
+      const double step = f / slope;
+      const double size = std::fabs(step);
+      if (size <= kConvergedUlps * Ulp(u) || (size >= previousStep && size <= kNoiseFraction * u)) {
+        return u - step;
+      }
+      const double next = u - step;
+      if (next > lo && next < hi) {
+        previousStep = size;
+        u = next;
+        continue;
+      }
+    }
+    // Newton would leave the bracket: bisect, and let Newton start afresh from there.
+    if (hi - lo <= kConvergedUlps * Ulp(lo)) return lo + 0.5 * (hi - lo);
+    u = lo + 0.5 * (hi - lo);
+    previousStep = kInfinity;
+  }
+  ThrowUnmappable(
+      __LINE__, "Mass",
+      "Newton's method did not converge for flight time " + FormatReal(flightTime) + " ns");
+}
+
+}  // namespace Tavix::CCO::Transformation

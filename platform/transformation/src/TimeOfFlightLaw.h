@@ -1,0 +1,54 @@
+// TimeOfFlightLaw: the flight-time law of the TOF1 and TOF2 calibration functions and its inverse.
+//
+//   const TimeOfFlightLaw law = TimeOfFlightLaw::Tof1(50.0, 2500.0, 0.01);
+//   double t = law.FlightTime(524.26);  // ns
+//   double m = law.Mass(t);             // 524.26 Da again, to a few ulp
+#pragma once
+
+#include <string>
+
+namespace Tavix::CCO::Transformation {
+
+/// t = c1 + c2·u + c3·u² + c4·u³ + c5·u⁴ with u = √m (t in ns, m in Da): the TOF2 law; TOF1 is
+/// the same with c4 = c5 = 0 and is inverted in closed form. A law holds the constants as they
+/// were when it was made, so one conversion call uses one set even if the constants object
+/// changes meanwhile.
+///
+/// A law maps only its monotonic range: u from 0 to the first turning point u* where dt/du
+/// falls to zero (u* = ∞ when it never does), i.e. masses [0, u*²] and flight times
+/// [c1, t(u*)]. Anything else has no unique image and throws a framework exception that names
+/// the value, and so does every conversion of a law that does not rise from m = 0 (c2 ≤ 0 or a
+/// constant that is not finite). A law is immutable and may be used from any thread.
+class TimeOfFlightLaw {
+ public:
+  static TimeOfFlightLaw Tof1(double c1, double c2, double c3);
+  static TimeOfFlightLaw Tof2(double c1, double c2, double c3, double c4, double c5);
+
+  /// The flight time of `mass`; throws for a negative, non-finite or out-of-range mass.
+  double FlightTime(double mass) const;
+  /// The mass of `flightTime`; throws for a flight time before c1, beyond t(u*) or not finite.
+  double Mass(double flightTime) const;
+
+ private:
+  TimeOfFlightLaw(double c1, double c2, double c3, double c4, double c5, bool closedForm);
+
+  /// t − c1 as a function of u.
+  double Rise(double u) const;
+  /// dt/du.
+  double Slope(double u) const;
+  double FirstTurningPoint() const;
+  /// The last u in [lo, hi] where the slope is still positive; the slope is positive at lo and
+  /// not positive at hi.
+  double LastRisingPoint(double lo, double hi) const;
+  double RootOfRiseInClosedForm(double rise) const;
+  double RootOfRiseByNewton(double rise, double flightTime) const;
+  void RequireUsable(const char* function) const;
+  [[noreturn]] void ThrowUnmappable(int line, const char* function, const std::string& what) const;
+
+  double m_c[5];          // c1 to c5
+  bool m_closedForm;      // true for TOF1
+  bool m_usable;          // finite constants and c2 > 0
+  double m_turningPoint;  // u*, or infinity
+};
+
+}  // namespace Tavix::CCO::Transformation

@@ -1,0 +1,117 @@
+// Tests of the host's number reading and writing.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "host/NumberText.h"
+
+namespace Tavix::Host {
+namespace {
+
+TEST(NumberTextTest, ParseFiniteDoubleReadsWholeFieldsOnly) {
+  struct TestCase {
+    const char* text;     // the field
+    NumberStatus status;  // what reading it finds
+    double value;         // the value on kOk
+  };
+  const TestCase kCases[] = {
+      // Plain and scientific forms, with the spaces a CSV field may carry.
+      {"118.08625505", NumberStatus::kOk, 118.08625505},
+      {"  1e-3\t", NumberStatus::kOk, 1e-3},
+      {"+2.5", NumberStatus::kOk, 2.5},
+      {"-0", NumberStatus::kOk, -0.0},
+      {"5.", NumberStatus::kOk, 5.0},
+      // Decimal commas, thousands separators, trailing junk and other syntaxes are no numbers.
+      {"1,5", NumberStatus::kNotANumber, 0.0},
+      {"1 000", NumberStatus::kNotANumber, 0.0},
+      {"12abc", NumberStatus::kNotANumber, 0.0},
+      {"0x1p3", NumberStatus::kNotANumber, 0.0},
+      {"", NumberStatus::kNotANumber, 0.0},
+      {"+", NumberStatus::kNotANumber, 0.0},
+      {"++1", NumberStatus::kNotANumber, 0.0},
+      {"+-1", NumberStatus::kNotANumber, 0.0},
+      // Spellings of infinities and NaN.
+      {"inf", NumberStatus::kNotFinite, 0.0},
+      {"-Infinity", NumberStatus::kNotFinite, 0.0},
+      {"nan", NumberStatus::kNotFinite, 0.0},
+      // Beyond double in either direction.
+      {"1e309", NumberStatus::kOutOfRange, 0.0},
+      {"-1e309", NumberStatus::kOutOfRange, 0.0},
+  };
+  for (const TestCase& test : kCases) {
+    double value = 12345.0;
+    EXPECT_EQ(ParseFiniteDouble(test.text, value), test.status) << "'" << test.text << "'";
+    if (test.status == NumberStatus::kOk) {
+      EXPECT_EQ(value, test.value) << test.text;
+      EXPECT_EQ(std::signbit(value), std::signbit(test.value)) << test.text;
+    } else {
+      EXPECT_EQ(value, 12345.0) << "value written for " << test.text;
+    }
+  }
+}
+
+TEST(NumberTextTest, ReadingIgnoresTheProcessLocale) {
+  // A locale whose decimal separator is a comma, where one is installed; the C locale otherwise
+  // (then the test shows only that the C locale works).
+  const char* const previous = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = previous != nullptr ? previous : "C";
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C"}) {
+    if (std::setlocale(LC_ALL, name) != nullptr) break;
+  }
+  double value = 0.0;
+  const NumberStatus dot = ParseFiniteDouble("1.5", value);
+  const NumberStatus comma = ParseFiniteDouble("1,5", value);
+  const std::string printed = FormatFixed(1.5, 1);
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(dot, NumberStatus::kOk);
+  EXPECT_EQ(comma, NumberStatus::kNotANumber);
+  EXPECT_EQ(printed, "1.5");
+}
+
+TEST(NumberTextTest, ShortestFormReadsBackToTheSameDouble) {
+  const double kValues[] = {0.1,
+                            1.0 / 3.0,
+                            118.08625505,
+                            1500.0000000000002,
+                            -2e-7,
+                            std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::max()};
+  for (const double value : kValues) {
+    const std::string text = FormatShortest(value);
+    double back = 0.0;
+    ASSERT_EQ(ParseFiniteDouble(text, back), NumberStatus::kOk) << text;
+    EXPECT_EQ(back, value) << text;
+  }
+}
+
+TEST(NumberTextTest, FixedAndScientificFormsHaveTheAskedDigits) {
+  struct TestCase {
+    double value;
+    std::string fixed3;       // FormatFixed(value, 3)
+    std::string scientific4;  // FormatScientific(value, 4)
+  };
+  const TestCase kCases[] = {
+      {118.08625505, "118.086", "1.181e+02"},
+      {-0.0004, "-0.000", "-4.000e-04"},
+      // Magnitudes from 1e15 on switch to scientific notation in the fixed form.
+      {2.5e20, "2.500000000e+20", "2.500e+20"},
+  };
+  for (const TestCase& test : kCases) {
+    EXPECT_EQ(FormatFixed(test.value, 3), test.fixed3) << test.value;
+    EXPECT_EQ(FormatScientific(test.value, 4), test.scientific4) << test.value;
+  }
+}
+
+TEST(NumberTextTest, QuoteForMessageEscapesAndShortens) {
+  EXPECT_EQ(QuoteForMessage("abc"), "'abc'");
+  EXPECT_EQ(QuoteForMessage(std::string("a\0b\n\xC3", 5)), "'a\\x00b\\x0A\\xC3'");
+  const std::string quoted = QuoteForMessage(std::string(1000, 'x'));
+  EXPECT_LT(quoted.size(), 60U);
+  EXPECT_EQ(quoted.substr(quoted.size() - 4), "...'");
+}
+
+}  // namespace
+}  // namespace Tavix::Host

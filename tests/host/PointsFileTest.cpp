@@ -1,0 +1,148 @@
+// Tests of the points-file parser: the accepted forms of the format and one message per fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/HostErrors.h"
+#include "host/HostTestSupport.h"
+#include "host/PointsFile.h"
+
+namespace Tavix::Host {
+namespace {
+
+using Testing::ScopedTempDir;
+
+TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
+  struct TestCase {
+    const char* text;                        // whole file
+    std::vector<CalibrationPoint> expected;  // raw, reference, line
+  };
+  const TestCase kCases[] = {
+      // The plain form.
+      {"raw,reference\n100,118.5\n200,322\n", {{100.0, 118.5, 2}, {200.0, 322.0, 3}}},
+      // Comments: whole lines, trailing ones, on the header, and lines that become blank.
+      {"# made by hand\nraw,reference # header\n100,118.5 # betaine\n#200,322\n   # only\n",
+       {{100.0, 118.5, 3}}},
+      // Blank lines anywhere, spaces and tabs around fields, no final newline.
+      {"\n\n  raw , reference  \n\n\t100\t,\t 118.5 \n\n200,322",
+       {{100.0, 118.5, 5}, {200.0, 322.0, 7}}},
+      // Windows line endings and a UTF-8 byte-order mark.
+      {"\xEF\xBB\xBFraw,reference\r\n100,118.5\r\n", {{100.0, 118.5, 2}}},
+      // Number forms from_chars reads: exponents, a leading '+', negative raw values, no
+      // leading digit.
+      {"raw,reference\n1.5e4,+1e2\n-3,.5\n", {{15000.0, 100.0, 2}, {-3.0, 0.5, 3}}},
+      // A header with no points is a valid file: how many points suffice is decided later.
+      {"raw,reference\n", {}},
+  };
+  for (const TestCase& test : kCases) {
+    std::vector<CalibrationPoint> points;
+    ASSERT_NO_THROW(points = ParsePoints(test.text, "mix.csv")) << test.text;
+    ASSERT_EQ(points.size(), test.expected.size()) << test.text;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(points[i].raw, test.expected[i].raw) << test.text << " point " << i;
+      EXPECT_EQ(points[i].referenceMass, test.expected[i].referenceMass) << test.text;
+      EXPECT_EQ(points[i].line, test.expected[i].line) << test.text << " point " << i;
+    }
+  }
+}
+
+TEST(PointsFileTest, RefusesEveryFaultWithFileLineAndReason) {
+  struct TestCase {
+    const char* text;     // whole file
+    const char* message;  // expected start of the message: file and line
+    const char* reason;   // substring naming the fault
+  };
+  const TestCase kCases[] = {
+      // No content at all, or comments only.
+      {"", "mix.csv: ", "empty"},
+      {"# nothing\n\n", "mix.csv: ", "empty"},
+      // Wrong headers: other names, order, case, a third column, data before the header.
+      {"mass,time\n1,2\n", "mix.csv:1: ", "expected the header 'raw,reference'"},
+      {"reference,raw\n", "mix.csv:1: ", "header"},
+      {"Raw,Reference\n", "mix.csv:1: ", "header"},
+      {"raw,reference,charge\n", "mix.csv:1: ", "header"},
+      {"# c\n100,118\n", "mix.csv:2: ", "header"},
+      // Missing and extra columns, empty fields.
+      {"raw,reference\n100\n", "mix.csv:2: ", "reference column is missing"},
+      {"raw,reference\n100,118,1\n", "mix.csv:2: ", "3 fields"},
+      {"raw,reference\n,118\n", "mix.csv:2: ", "raw value is missing"},
+      {"raw,reference\n100,\n", "mix.csv:2: ", "reference mass is missing"},
+      // Fields that are no number, in any locale's sense, and non-finite ones.
+      {"raw,reference\n100,118\nabc,118\n", "mix.csv:3: ", "'abc' is not a number"},
+      {"raw,reference\n1 00,118\n", "mix.csv:2: ", "is not a number"},
+      // A semicolon is no separator: the line holds one field.
+      {"raw,reference\n100;118\n", "mix.csv:2: ", "reference column is missing"},
+      {"raw,reference\n0x10,118\n", "mix.csv:2: ", "not a number"},
+      {"raw,reference\n+-1,118\n", "mix.csv:2: ", "not a number"},
+      {"raw,reference\ninf,118\n", "mix.csv:2: ", "not a finite number"},
+      {"raw,reference\n100,nan\n", "mix.csv:2: ", "not a finite number"},
+      {"raw,reference\n1e999,118\n", "mix.csv:2: ", "out of the range"},
+      // Reference masses that are not positive.
+      {"raw,reference\n100,0\n", "mix.csv:2: ", "is not positive"},
+      {"raw,reference\n100,-118\n", "mix.csv:2: ", "is not positive"},
+      // Line numbers count blank and comment lines, and "\r\n" endings once.
+      {"\r\n# c\r\nraw,reference\r\n\r\n100,x\r\n", "mix.csv:5: ", "'x'"},
+      // Control bytes are shown escaped, so the message stays one printable line.
+      {"raw,reference\n1\x01,118\n", "mix.csv:2: ", "'1\\x01'"},
+  };
+  for (const TestCase& test : kCases) {
+    try {
+      ParsePoints(test.text, "mix.csv");
+      ADD_FAILURE() << "accepted: " << test.text;
+    } catch (const DataError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind(test.message, 0), 0U) << test.text << " gave " << message;
+      EXPECT_NE(message.find(test.reason), std::string::npos) << test.text << " gave " << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(PointsFileTest, QuotesOnlyTheStartOfAVeryLongField) {
+  const std::string text = "raw,reference\n" + std::string(10000, '7') + "x,118\n";
+  try {
+    ParsePoints(text, "mix.csv");
+    ADD_FAILURE() << "accepted a 10001-character field";
+  } catch (const DataError& error) {
+    const std::string message = error.what();
+    EXPECT_LT(message.size(), 200U) << message;
+    EXPECT_NE(message.find("...'"), std::string::npos) << message;
+  }
+}
+
+TEST(PointsFileTest, ReadingAFileThatCannotBeReadNamesItAndTheReason) {
+  const ScopedTempDir temp;
+  const std::filesystem::path folder = temp.Path();
+  struct TestCase {
+    std::string path;    // what is read
+    const char* reason;  // substring of the system's reason
+  };
+  const TestCase kCases[] = {
+      {(folder / "no-such-file.csv").string(), "No such file"},
+      {folder.string(), "Is a directory"},
+  };
+  for (const TestCase& test : kCases) {
+    try {
+      ReadPointsFile(test.path);
+      ADD_FAILURE() << "read " << test.path;
+    } catch (const DataError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind(test.path + ": ", 0), 0U) << message;
+      EXPECT_NE(message.find(test.reason), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(PointsFileTest, ReadsTheFileItIsGiven) {
+  const ScopedTempDir temp;
+  const std::string path = temp.Write("points.csv", "raw,reference\n16402.6,118.08625505\n");
+  const std::vector<CalibrationPoint> points = ReadPointsFile(path);
+  ASSERT_EQ(points.size(), 1U);
+  EXPECT_EQ(points[0].raw, 16402.6);
+  EXPECT_EQ(points[0].referenceMass, 118.08625505);
+}
+
+}  // namespace
+}  // namespace Tavix::Host

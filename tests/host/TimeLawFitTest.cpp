@@ -1,0 +1,161 @@
+// Tests of the least-squares fit of the time laws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/HostErrors.h"
+#include "host/ReferenceCalibration.h"
+#include "host/TimeLaw.h"
+#include "host/TimeLawFit.h"
+
+namespace Tavix::Host {
+namespace {
+
+using Testing::kSampleConstants;
+using Testing::kTuningMixMasses;
+
+/// Constants are compared by what they contribute to a flight time: |Δc_j| · max_i m_i^(j/2).
+/// The scaled systems have condition numbers below 2e3 (TOF2 on the tuning mix), so double
+/// rounding of times up to 8e4 ns moves the fit by at most about 2e3 · 1.1e-16 · 8e4 ns ≈ 2e-8
+/// ns (measured: below 2e-9 ns); 1e-7 ns leaves room and is a hundred-thousandth of the sample's
+/// noise.
+constexpr double kTimeToleranceNs = 1e-7;
+/// Standard deviation of the synthetic noise: 0.5 ppm of the flight time, as in the sample.
+constexpr double kNoiseRelative = 0.5e-6;
+/// Seed of the synthetic noise: any fixed value.
+constexpr unsigned kNoiseSeed = 12345;
+
+std::vector<CalibrationPoint> PointsOfLaw(const std::vector<double>& constants,
+                                          const std::vector<double>& masses, double noise) {
+  std::mt19937 generator(kNoiseSeed);
+  std::normal_distribution<double> gauss(0.0, noise);
+  std::vector<CalibrationPoint> points;
+  for (std::size_t i = 0; i < masses.size(); ++i) {
+    const double time = static_cast<double>(Testing::ReferenceTime(constants, masses[i]));
+    points.push_back(CalibrationPoint{time * (1.0 + gauss(generator)), masses[i], i + 1});
+  }
+  return points;
+}
+
+void ExpectSameContribution(const std::vector<double>& actual, const std::vector<double>& expected,
+                            const std::vector<double>& masses, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  double largestMass = 0.0;
+  for (const double mass : masses) largestMass = std::max(largestMass, mass);
+  for (std::size_t j = 0; j < actual.size(); ++j) {
+    const double term = LawTerm(j, largestMass);
+    EXPECT_NEAR(actual[j] * term, expected[j] * term, kTimeToleranceNs)
+        << what << ": c" << j + 1 << " = " << actual[j] << ", expected " << expected[j];
+  }
+}
+
+TEST(TimeLawFitTest, RecoversKnownConstantsFromNoiseFreePoints) {
+  struct TestCase {
+    TimeLawModel model;
+    std::vector<double> constants;  // the law the points are made with
+  };
+  const TestCase kCases[] = {
+      // The sample's law, and its first three terms as a TOF1 law.
+      {TimeLawModel::kTOF2, kSampleConstants},
+      {TimeLawModel::kTOF1, {kSampleConstants[0], kSampleConstants[1], kSampleConstants[2]}},
+      // Negative offset and a large quadratic term: signs and sizes do not matter to the fit.
+      {TimeLawModel::kTOF2, {-250.0, 2100.0, -0.5, 3e-3, 1e-6}},
+  };
+  for (const TestCase& test : kCases) {
+    const std::vector<CalibrationPoint> points = PointsOfLaw(test.constants, kTuningMixMasses, 0.0);
+    const TimeLawFitResult fit = FitTimeLaw(test.model, points, "noise-free");
+    EXPECT_EQ(fit.rank, ConstantCount(test.model));
+    ExpectSameContribution(fit.constants, test.constants, kTuningMixMasses, ModelName(test.model));
+  }
+}
+
+TEST(TimeLawFitTest, AgreesWithLongDoubleNormalEquationsOnNoisyPoints) {
+  for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
+    const std::vector<CalibrationPoint> points =
+        PointsOfLaw(kSampleConstants, kTuningMixMasses, kNoiseRelative);
+    std::vector<double> times;
+    for (const CalibrationPoint& point : points) times.push_back(point.raw);
+    const std::vector<double> expected =
+        Testing::ReferenceFit(times, kTuningMixMasses, ConstantCount(model));
+    const TimeLawFitResult fit = FitTimeLaw(model, points, "noisy");
+    ExpectSameContribution(fit.constants, expected, kTuningMixMasses, ModelName(model));
+  }
+}
+
+TEST(TimeLawFitTest, RefusesFewerPointsThanConstantsPlusOne) {
+  struct TestCase {
+    TimeLawModel model;
+    std::size_t points;  // taken from the start of the tuning mix
+    bool accepted;
+  };
+  const TestCase kCases[] = {
+      // One degree of freedom must be left: constants + 1 points are the fewest accepted.
+      {TimeLawModel::kTOF1, 3, false},
+      {TimeLawModel::kTOF1, 4, true},
+      {TimeLawModel::kTOF2, 5, false},
+      {TimeLawModel::kTOF2, 6, true},
+      // No points at all.
+      {TimeLawModel::kTOF2, 0, false},
+  };
+  for (const TestCase& test : kCases) {
+    const std::vector<double> masses(kTuningMixMasses.begin(),
+                                     kTuningMixMasses.begin() + static_cast<long>(test.points));
+    const std::vector<CalibrationPoint> points = PointsOfLaw(kSampleConstants, masses, 0.0);
+    if (test.accepted) {
+      EXPECT_NO_THROW(FitTimeLaw(test.model, points, "few.csv")) << test.points;
+      continue;
+    }
+    try {
+      FitTimeLaw(test.model, points, "few.csv");
+      ADD_FAILURE() << "fitted " << ModelName(test.model) << " to " << test.points << " points";
+    } catch (const DataError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind("few.csv: too few calibration points", 0), 0U) << message;
+      EXPECT_NE(message.find(std::to_string(test.points) + " given, at least " +
+                             std::to_string(ConstantCount(test.model) + 1) + " needed"),
+                std::string::npos)
+          << message;
+    }
+  }
+}
+
+TEST(TimeLawFitTest, ReportsRankDeficiencyWhenTheMassesDoNotDetermineTheConstants) {
+  struct TestCase {
+    TimeLawModel model;
+    std::vector<double> masses;  // reference masses of the points
+    const char* expected;        // substring of the message
+  };
+  const TestCase kCases[] = {
+      // Enough points, but only three distinct masses for five constants.
+      {TimeLawModel::kTOF2, {118.0, 118.0, 622.0, 622.0, 1222.0, 1222.0}, "rank 3 of 5"},
+      // One mass repeated: only the sum of the terms at that mass is known.
+      {TimeLawModel::kTOF1, {922.0, 922.0, 922.0, 922.0}, "rank 1 of 3"},
+  };
+  for (const TestCase& test : kCases) {
+    const std::vector<CalibrationPoint> points = PointsOfLaw(kSampleConstants, test.masses, 0.0);
+    try {
+      FitTimeLaw(test.model, points, "degenerate.csv");
+      ADD_FAILURE() << "fitted " << ModelName(test.model) << " to degenerate masses";
+    } catch (const DataError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("rank deficient"), std::string::npos) << message;
+      EXPECT_NE(message.find(test.expected), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(TimeLawFitTest, RefusesMassesWhoseTermsOverflow) {
+  // m^2 of 1e200 Da is beyond double: the column cannot be scaled.
+  std::vector<CalibrationPoint> points;
+  for (std::size_t i = 0; i < 6; ++i) {
+    points.push_back(CalibrationPoint{1.0 + static_cast<double>(i),
+                                      1e200 * (1.0 + static_cast<double>(i)), i + 1});
+  }
+  EXPECT_THROW(FitTimeLaw(TimeLawModel::kTOF2, points, "huge.csv"), DataError);
+}
+
+}  // namespace
+}  // namespace Tavix::Host

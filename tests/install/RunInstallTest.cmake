@@ -1,0 +1,70 @@
+# Script of the install test (cmake -P): install, build the consumer against the installed
+# package, run it, and run the installed tavix-calib.
+cmake_minimum_required(VERSION 3.25)
+
+set(prefix "${WORK_DIR}/prefix")
+set(consumer_build "${WORK_DIR}/consumer-build")
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${result}):\n${out}\n${err}")
+  endif()
+  set(step_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run_step("cmake --install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
+
+# The layout the package promises.
+foreach(file
+    "include/Tavix/QMF/QMF.h"
+    "include/Tavix/CCO/CCO.h"
+    "${INSTALL_LIBDIR}/libTavix.QMF.so"
+    "${INSTALL_LIBDIR}/libTavix.CCO.Interfaces.so"
+    "${INSTALL_MODULEDIR}/Tavix.CCO.Utilities.so"
+    "${INSTALL_MODULEDIR}/Tavix.CCO.Transformation.so"
+    "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfig.cmake"
+    "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfigVersion.cmake"
+    "bin/tavix-calib")
+  if(NOT EXISTS "${prefix}/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+run_step("configuring the consumer" ${CMAKE_COMMAND}
+  -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${GENERATOR}"
+  "-DCMAKE_PREFIX_PATH=${prefix}"
+  "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+  "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+  "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
+  "-DEXPECTED_MODULE_DIR=${prefix}/${INSTALL_MODULEDIR}")
+run_step("building the consumer" ${CMAKE_COMMAND} --build "${consumer_build}")
+run_step("running the consumer" "${consumer_build}/tavix-consumer")
+message(STATUS "consumer: ${step_output}")
+
+# The installed program finds libTavix.QMF.so through its run path and the modules through
+# ../lib/tavix/modules, with nothing in the environment to help it.
+run_step("running the installed tavix-calib" ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+  "${prefix}/bin/tavix-calib" types)
+foreach(name Tavix.CCO.Utilities.CalibrationUtilities Tavix.CCO.Utilities.CalibrationTOFUtilities)
+  string(FIND "${step_output}" "${name}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the installed tavix-calib types does not list ${name}:\n${step_output}")
+  endif()
+endforeach()
+
+# Each installed module resolves its own libraries from where it lies (its run path), not only
+# because the host happened to load them first.
+foreach(module Tavix.CCO.Utilities.so Tavix.CCO.Transformation.so)
+  run_step("ldd ${module}" ldd "${prefix}/${INSTALL_MODULEDIR}/${module}")
+  if(step_output MATCHES "not found")
+    message(FATAL_ERROR "${module} has unresolved libraries:\n${step_output}")
+  endif()
+  string(REGEX MATCH "libTavix\\.QMF\\.so[^\n]*" qmf_line "${step_output}")
+  string(FIND "${qmf_line}" "=> ${prefix}/" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${module} does not take libTavix.QMF.so from the installation:\n${step_output}")
+  endif()
+endforeach()
