@@ -147,16 +147,20 @@ double BiasCorrectedDeviation(double sumOfSquares, std::size_t pairCount,
 }  // namespace detail
 
 // Each pair goes through this object's own GetMassErrorPpm (virtual, so an override in a derived
-// component applies here too), with its own counted copy of the transformator. The errors are
-// gathered apart from errorsPpm, which may be one of the input vectors, and replace its content
-// at the end, or when a conversion throws, with the errors of the pairs before the failing one.
+// component applies here too), with its own counted copy of the transformator. The errors go
+// straight into errorsPpm, whose storage is reused from call to call; only when errorsPpm is one
+// of the input vectors are they gathered apart, replacing its content at the end. Either way,
+// when a conversion throws, errorsPpm holds the errors of the pairs before the failing one.
 void CalibrationUtilities::GetMassErrorsPpm(TransformatorPtr transformator,
                                             const std::vector<double>& rawValues,
                                             const std::vector<double>& referenceMasses,
                                             std::vector<double>& errorsPpm) {
   RequireTransformator(transformator, kMassErrorsPpmName);
   const std::size_t pairCount = std::min(rawValues.size(), referenceMasses.size());
-  std::vector<double> errors;
+  const bool errorsAliasAnInput = &errorsPpm == &rawValues || &errorsPpm == &referenceMasses;
+  std::vector<double> apart;
+  std::vector<double>& errors = errorsAliasAnInput ? apart : errorsPpm;
+  errors.clear();
   errors.reserve(pairCount);
   ICalibrationUtilities& self = *this;
   try {
@@ -165,10 +169,10 @@ void CalibrationUtilities::GetMassErrorsPpm(TransformatorPtr transformator,
           self.GetMassErrorPpm(TransformatorPtr(transformator), rawValues[i], referenceMasses[i]));
     }
   } catch (...) {
-    errorsPpm = std::move(errors);
+    if (errorsAliasAnInput) errorsPpm = std::move(apart);
     throw;
   }
-  errorsPpm = std::move(errors);
+  if (errorsAliasAnInput) errorsPpm = std::move(apart);
 }
 
 // The conversion comes first, whatever the reference mass, so that every call asks the

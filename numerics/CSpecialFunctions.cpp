@@ -57,6 +57,9 @@ constexpr double kSeriesArgumentLimit = 1.1;
 // Stirling's formula.
 constexpr double kRecurrenceLimit = 10.0;
 
+// Most factors of the upward recurrence: y + 1 ... y + 9 for x up to kRecurrenceLimit.
+constexpr int32_t kMaxUpwardFactors = 9;
+
 // Largest argument that Gamma evaluates: Gamma(171.61447887182297) = 1.708e308 is finite, with a
 // margin of 0.01 in x to 171.6244, where Gamma reaches the largest double.
 constexpr double kGammaOverflowArgument = 171.61447887182297;
@@ -99,11 +102,15 @@ double CSpecialFunctions::ChebyshevSeries(int32_t& status, double x, const doubl
     status = statusDomainError;
     return invalidValue;
   }
-  // Clenshaw's recurrence, from the last coefficient to the first.
+  // Clenshaw's recurrence, from the last coefficient to the first. Its steps depend on each
+  // other, so a call takes as long as the chain of its multiplications and additions; unrolled
+  // (fully, where a caller's constant n is inlined), the loop has few instructions besides that
+  // chain, and the processor runs the work around it, and the next call, alongside.
   const double twox = 2.0 * x;
   double b0 = 0.0;
   double b1 = 0.0;
   double b2 = 0.0;
+#pragma GCC unroll kGammaSeriesTermCount
   for (int32_t i = 1; i <= n; ++i) {
     b2 = b1;
     b1 = b0;
@@ -180,12 +187,13 @@ double CSpecialFunctions::Gamma(int32_t& status, double x) const noexcept {
     double value = kGammaSeriesOffset +
                    ChebyshevSeries(status, 2.0 * y - 1.0, kGammaSeries, kGammaSeriesTermCount);
     n = n - 1;
-    if (n == 0) {
-      return value;
-    }
-    if (n > 0) {
-      for (int32_t i = 1; i <= n; ++i) {
-        value = (y + i) * value;
+    if (n >= 0) {
+      // A fixed number of factors, those past n being 1.0 (an exact product): unrolled, it is a
+      // straight run of multiplications, cheaper than a loop counted to n, and its value is
+      // that of the n factors, in order.
+#pragma GCC unroll kMaxUpwardFactors
+      for (int32_t i = 1; i <= kMaxUpwardFactors; ++i) {
+        value = (i <= n ? y + i : 1.0) * value;
       }
       return value;
     }
