@@ -18,7 +18,6 @@ namespace {
 struct LogSink {
   std::mutex mutex;
   std::FILE* file = nullptr;
-  bool ownsFile = false;
 
   LogSink() {
     const char* target = std::getenv("TAVIX_QMF_REFCOUNT_LOG");
@@ -27,20 +26,16 @@ struct LogSink {
       file = stderr;
     } else {
       file = std::fopen(target, "w");
-      ownsFile = file != nullptr;
     }
     g_refCountLogEnabled.store(file != nullptr, std::memory_order_relaxed);
   }
-  ~LogSink() {
-    std::lock_guard<std::mutex> lock(mutex);
-    g_refCountLogEnabled.store(false, std::memory_order_relaxed);
-    if (ownsFile) std::fclose(file);
-    file = nullptr;
-  }
 };
 
-// Built when the framework library is loaded, before any object exists, and torn down last.
-LogSink g_sink;
+// Built when the framework library is loaded, before any object exists, and never torn down:
+// objects are still released by static destructors at exit (the registry drops the loaded
+// modules' factories then), and those events belong in the log too. Each line is flushed as it
+// is written, and the process's exit closes the file.
+LogSink& g_sink = *new LogSink;
 
 }  // namespace
 

@@ -1,0 +1,112 @@
+// The reference-count log (TAVIX_QMF_REFCOUNT_LOG) of a small scenario balances: every object
+// created is destroyed and every AddRef has its Release. The log is read from the environment
+// when the framework library loads, so the scenario runs in a child process.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hardening/RefCountLogCheck.h"
+
+extern char** environ;
+
+namespace Tavix::Testing {
+namespace {
+
+// Objects the scenario creates at the least: two factories with their type records, two
+// components, a chain of five levels with its constants, boxed creation arguments, a checker,
+// an exception. Fewer means the log was not written in full.
+constexpr int kScenarioMinimumCreations = 20;
+
+/// Runs `program` with TAVIX_QMF_REFCOUNT_LOG set to `logPath`; returns its exit status, or -1.
+int RunWithLog(const char* program, const std::string& logPath) {
+  std::vector<std::string> environment{"TAVIX_QMF_REFCOUNT_LOG=" + logPath};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string(*variable).rfind("TAVIX_QMF_REFCOUNT_LOG=", 0) != 0) {
+      environment.emplace_back(*variable);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string programPath(program);
+  char* argv[] = {programPath.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, program, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(RefCountLogTest, TheLogOfAHostScenarioBalances) {
+  char logPath[] = "/tmp/tavix-refcount-log-XXXXXX";
+  const int descriptor = mkstemp(logPath);
+  ASSERT_GE(descriptor, 0);
+  close(descriptor);
+
+  ASSERT_EQ(RunWithLog(TAVIX_REFCOUNT_LOG_SCENARIO, logPath), 0) << "the scenario failed";
+  const std::string log = ReadFile(logPath);
+  std::remove(logPath);
+
+  RefCountLogSummary summary;
+  const std::vector<std::string> problems = CheckRefCountLog(log, &summary);
+  for (const std::string& problem : problems) ADD_FAILURE() << problem;
+  EXPECT_GE(summary.creations, kScenarioMinimumCreations);
+  EXPECT_EQ(summary.destructions, summary.creations);
+  EXPECT_EQ(summary.releases, summary.addRefs);
+}
+
+TEST(RefCountLogTest, TheCheckFindsEveryKindOfImbalance) {
+  struct TestCase {
+    const char* log;      // a log, one line per event
+    const char* problem;  // a text the first problem must contain; empty: no problem
+  };
+  const TestCase kCases[] = {
+      // A complete life, and two objects whose lives interleave, one reusing a freed address.
+      {"qmf create 0x1 0 -\nqmf addref 0x1 1 A\nqmf release 0x1 0 A\nqmf destroy 0x1 0 -\n", ""},
+      {"qmf create 0x1 0 -\nqmf create 0x2 0 -\nqmf addref 0x1 1 A\nqmf addref 0x2 1 B\n"
+       "qmf release 0x1 0 A\nqmf destroy 0x1 0 -\nqmf create 0x1 0 -\nqmf release 0x2 0 B\n"
+       "qmf destroy 0x2 0 -\nqmf destroy 0x1 0 -\n",
+       ""},
+      // Leaks: an object never destroyed, or destroyed while still referenced.
+      {"qmf create 0x1 0 -\nqmf addref 0x1 1 A\n", "never destroyed"},
+      {"qmf create 0x1 0 -\nqmf addref 0x1 1 A\nqmf destroy 0x1 1 -\n", "with references"},
+      // Counts off by one: a release without its AddRef, a count that jumps.
+      {"qmf create 0x1 0 -\nqmf addref 0x1 1 A\nqmf release 0x1 0 A\nqmf release 0x1 0 A\n"
+       "qmf destroy 0x1 0 -\n",
+       "does not follow"},
+      {"qmf create 0x1 0 -\nqmf addref 0x1 2 A\n", "does not follow"},
+      // Use after destruction, and a second creation at a live address.
+      {"qmf create 0x1 0 -\nqmf destroy 0x1 0 -\nqmf addref 0x1 1 A\n", "not alive"},
+      {"qmf create 0x1 0 -\nqmf create 0x1 0 -\n", "created while alive"},
+      // Lines that are not the log's.
+      {"qmf create 0x1\n", "not a log line"},
+      {"qmf copy 0x1 0 A\n", "unknown event"},
+  };
+  for (const TestCase& c : kCases) {
+    const std::vector<std::string> problems = CheckRefCountLog(c.log, nullptr);
+    if (*c.problem == '\0') {
+      EXPECT_TRUE(problems.empty()) << c.log << " gave " << (problems.empty() ? "" : problems[0]);
+    } else {
+      ASSERT_FALSE(problems.empty()) << c.log;
+      EXPECT_NE(problems[0].find(c.problem), std::string::npos) << c.log << " gave " << problems[0];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Tavix::Testing
