@@ -25,6 +25,7 @@
 #include "host/HostMain.h"
 #include "host/HostModules.h"
 #include "host/PointsFile.h"
+#include "host/ReportJson.h"
 #include "host/ReportText.h"
 
 extern char** environ;
@@ -214,7 +215,8 @@ BENCHMARK(BM_InProcessReport_vs_ParsePoints)->UseManualTime()->Unit(benchmark::k
 /// Which stage of the report a benchmark times against the parse.
 enum class ReportStage {
   kComputation,  // RunReport: chain, constants, ppm errors, masses, deviation figures
-  kText,         // FormatReportText of the computed report
+  kText,         // WriteReportText of the computed report, into a stream that discards it
+  kJson,         // WriteReportJson, the same
 };
 
 // The two stages after the parse, each timed alone, for information: they show where the
@@ -224,6 +226,8 @@ void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
   Host::HostComponents components;
   std::vector<Host::CalibrationPoint> points;
   Host::CalibrationReport report;
+  NullBuffer discard;
+  std::ostream out(&discard);
   if (!Prepare(state, [&] {
         request.pointsPath = PointsFile().Path();
         request.model = Host::TimeLawModel::kTOF1;
@@ -238,10 +242,16 @@ void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
   RunPaired(
       state, kRunsPerBatch, kNoGoal,
       [&] {
-        if (stage == ReportStage::kComputation) {
-          benchmark::DoNotOptimize(Host::RunReport(request, points, components).stdDevPpm);
-        } else {
-          benchmark::DoNotOptimize(Host::FormatReportText(report).size());
+        switch (stage) {
+          case ReportStage::kComputation:
+            benchmark::DoNotOptimize(Host::RunReport(request, points, components).stdDevPpm);
+            break;
+          case ReportStage::kText:
+            Host::WriteReportText(report, out);
+            break;
+          case ReportStage::kJson:
+            Host::WriteReportJson(report, out);
+            break;
         }
       },
       [] { ParseOnly(); });
@@ -249,7 +259,10 @@ void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
 BENCHMARK_CAPTURE(BM_ReportStage_vs_ParsePoints, RunReport, ReportStage::kComputation)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReportStage_vs_ParsePoints, FormatReportText, ReportStage::kText)
+BENCHMARK_CAPTURE(BM_ReportStage_vs_ParsePoints, WriteReportText, ReportStage::kText)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReportStage_vs_ParsePoints, WriteReportJson, ReportStage::kJson)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 #endif

@@ -130,6 +130,7 @@ CalibrationReport RunReport(const ReportRequest& request,
                     " errors and " + std::to_string(masses.size()) + " masses for " +
                     std::to_string(points.size()) + " points");
   }
+  report.points.reserve(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     report.points.push_back(
         PointResult{points[i].raw, points[i].referenceMass, masses[i], errors[i], points[i].line});

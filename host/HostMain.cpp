@@ -48,7 +48,11 @@ int RunReportCommand(const ReportRequest& request, std::ostream& out, std::ostre
   // The plot is written before anything is printed: a plot that cannot be written fails the
   // whole command, and then no report appears either.
   if (request.plotPath) WriteFileAtomically(*request.plotPath, RenderResidualPlot(report));
-  out << (request.json ? FormatReportJson(report) : FormatReportText(report));
+  if (request.json) {
+    WriteReportJson(report, out);
+  } else {
+    WriteReportText(report, out);
+  }
   for (const std::string& warning : CollectWarnings(report)) {
     err << kWarningPrefix << OneLine(warning) << '\n';
   }

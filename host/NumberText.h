@@ -5,6 +5,8 @@
 //   std::string text = FormatFixed(value, 4);  // "118.0862"
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,9 +31,21 @@ std::string DescribeNumberProblem(NumberStatus status);
 /// `text` without leading and trailing spaces and tabs.
 std::string_view TrimSpaces(std::string_view text);
 
-/// `value` with exactly `decimals` digits after the point; very large magnitudes switch to
-/// scientific notation so that the text stays short.
+/// From this magnitude on, FormatFixed writes scientific notation: the fixed form would be long
+/// and falsely precise.
+inline constexpr double kLargestFixedMagnitude = 1e15;
+
+/// `value` with exactly `decimals` digits after the point; magnitudes from
+/// kLargestFixedMagnitude on switch to scientific notation so that the text stays short.
 std::string FormatFixed(double value, int decimals);
+
+/// Room for any text of the Format functions here: the longest, the fixed form, has at most 15
+/// integer digits, a sign, a point and the most decimals FormatFixed writes (40).
+inline constexpr std::size_t kNumberTextCapacity = 128;
+using NumberTextBuffer = std::array<char, kNumberTextCapacity>;
+
+/// The text of FormatFixed, written into `buffer` without allocating; valid while `buffer` is.
+std::string_view FormatFixedInto(NumberTextBuffer& buffer, double value, int decimals);
 
 /// `value` in scientific notation with `significantDigits` digits.
 std::string FormatScientific(double value, int significantDigits);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -36,23 +37,30 @@ std::string_view LineContent(std::string_view line) {
   return TrimSpaces(line);
 }
 
-std::vector<std::string_view> SplitFields(std::string_view content) {
-  std::vector<std::string_view> fields;
+/// The fields of a line, trimmed: the first kFieldCount of them, and how many there are in all.
+struct Fields {
+  std::array<std::string_view, kFieldCount> first;
+  std::size_t count = 0;
+};
+
+Fields SplitFields(std::string_view content) {
+  Fields fields;
   std::size_t start = 0;
   while (true) {
     const std::size_t separator = content.find(kFieldSeparator, start);
-    if (separator == std::string_view::npos) {
-      fields.push_back(TrimSpaces(content.substr(start)));
-      return fields;
+    const std::size_t end = separator == std::string_view::npos ? content.size() : separator;
+    if (fields.count < kFieldCount) {
+      fields.first[fields.count] = TrimSpaces(content.substr(start, end - start));
     }
-    fields.push_back(TrimSpaces(content.substr(start, separator - start)));
+    ++fields.count;
+    if (separator == std::string_view::npos) return fields;
     start = separator + 1;
   }
 }
 
 bool IsHeader(std::string_view content) {
-  const std::vector<std::string_view> fields = SplitFields(content);
-  return fields.size() == kFieldCount && fields[0] == "raw" && fields[1] == "reference";
+  const Fields fields = SplitFields(content);
+  return fields.count == kFieldCount && fields.first[0] == "raw" && fields.first[1] == "reference";
 }
 
 double ReadField(std::string_view field, const char* what, const std::string& sourceName,
@@ -70,22 +78,22 @@ double ReadField(std::string_view field, const char* what, const std::string& so
 
 CalibrationPoint ReadPoint(std::string_view content, const std::string& sourceName,
                            std::size_t line) {
-  const std::vector<std::string_view> fields = SplitFields(content);
-  if (fields.size() == 1) {
+  const Fields fields = SplitFields(content);
+  if (fields.count == 1) {
     ThrowAtLine(sourceName, line,
                 "the reference column is missing (expected two fields: raw,reference)");
   }
-  if (fields.size() != kFieldCount) {
+  if (fields.count != kFieldCount) {
     ThrowAtLine(sourceName, line,
-                std::to_string(fields.size()) + " fields where two are expected (raw,reference)");
+                std::to_string(fields.count) + " fields where two are expected (raw,reference)");
   }
   CalibrationPoint point;
   point.line = line;
-  point.raw = ReadField(fields[0], "raw value", sourceName, line);
-  point.referenceMass = ReadField(fields[1], "reference mass", sourceName, line);
+  point.raw = ReadField(fields.first[0], "raw value", sourceName, line);
+  point.referenceMass = ReadField(fields.first[1], "reference mass", sourceName, line);
   if (!(point.referenceMass > 0.0)) {
     ThrowAtLine(sourceName, line,
-                "the reference mass " + QuoteForMessage(fields[1]) + " is not positive");
+                "the reference mass " + QuoteForMessage(fields.first[1]) + " is not positive");
   }
   return point;
 }
@@ -139,6 +147,8 @@ std::vector<CalibrationPoint> ReadPointsFile(const std::string& path) {
   } else if (S_ISDIR(status.st_mode)) {
     readError = EISDIR;
   } else {
+    // A regular file's size is known: the text grows once instead of by doubling.
+    if (S_ISREG(status.st_mode)) text.reserve(static_cast<std::size_t>(status.st_size));
     std::vector<char> chunk(kReadChunkSize);
     while (true) {
       const ssize_t count = ::read(descriptor, chunk.data(), chunk.size());

@@ -6,14 +6,19 @@
 //    "chain": ["<outermost type name>", ..., "<calibration function type name>"]}
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "host/CalibrationReport.h"
 
 namespace Tavix::Host {
 
-/// The object above, fields in that order, indented, ending in '\n'. Numbers are written in
-/// their shortest round-trip form: reading them back gives the same doubles.
+/// Writes the object above to `out` as it goes, fields in that order, indented by two spaces as
+/// the JSON library prints it, ending in '\n'. Numbers are written in their shortest round-trip
+/// form (reading them back gives the same doubles); a NaN or an infinity is written as null.
+void WriteReportJson(const CalibrationReport& report, std::ostream& out);
+
+/// The text WriteReportJson writes, as one string.
 std::string FormatReportJson(const CalibrationReport& report);
 
 }  // namespace Tavix::Host

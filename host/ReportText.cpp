@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string_view>
 
+#include "host/BufferedOutput.h"
 #include "host/NumberText.h"
 #include "host/ReportWarnings.h"
 
@@ -18,34 +23,93 @@ constexpr int kPpmDecimals = 3;
 /// Spaces between table columns, and before the first.
 constexpr std::size_t kColumnGap = 3;
 constexpr std::size_t kIndent = 2;
-constexpr std::size_t kTableColumns = 4;
 
-using TableRow = std::array<std::string, kTableColumns>;
+/// One column of the points table: its title over right-aligned fixed-point numbers.
+struct Column {
+  const char* title;
+  double PointResult::*value;
+  int decimals;
+  bool plusSign;  // positive values are written with '+'
+};
 
-std::string SignedFixed(double value, int decimals) {
-  const std::string text = FormatFixed(value, decimals);
-  return value > 0.0 ? "+" + text : text;
+const Column kColumns[] = {
+    {"raw [ns]", &PointResult::raw, kRawDecimals, false},
+    {"reference m/z [Da]", &PointResult::referenceMass, kMassDecimals, false},
+    {"calibrated m/z [Da]", &PointResult::mass, kMassDecimals, false},
+    {"error [ppm]", &PointResult::errorPpm, kPpmDecimals, true},
+};
+constexpr std::size_t kColumnCount = std::size(kColumns);
+
+bool HasPlusSign(const Column& column, double value) { return column.plusSign && value > 0.0; }
+
+std::size_t CellLength(const Column& column, double value) {
+  NumberTextBuffer buffer;
+  return FormatFixedInto(buffer, value, column.decimals).size() +
+         (HasPlusSign(column, value) ? 1 : 0);
 }
 
-std::string PadLeft(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string FormatTable(const std::vector<TableRow>& rows) {
-  std::array<std::size_t, kTableColumns> widths{};
-  for (const TableRow& row : rows) {
-    for (std::size_t c = 0; c < kTableColumns; ++c) widths[c] = std::max(widths[c], row[c].size());
-  }
-  std::string text;
-  for (const TableRow& row : rows) {
-    text += std::string(kIndent, ' ');
-    for (std::size_t c = 0; c < kTableColumns; ++c) {
-      if (c > 0) text += std::string(kColumnGap, ' ');
-      text += PadLeft(row[c], widths[c]);
+// A column is as wide as its longest cell. The fixed form's length grows with the magnitude
+// among values of one sign bit (to_chars rounds exactly, so a larger magnitude never rounds to
+// fewer integer digits, and the '+' goes with every positive value), so of those only the
+// largest magnitude of each sign needs formatting. The other forms (scientific notation from
+// kLargestFixedMagnitude on, nan, inf) have lengths of their own; they are formatted one by one.
+std::size_t ColumnWidth(const Column& column, const std::vector<PointResult>& points) {
+  constexpr double kNone = -1.0;
+  std::size_t width = std::strlen(column.title);
+  std::array<double, 2> largest{kNone, kNone};  // by sign bit: clear, set
+  for (const PointResult& point : points) {
+    const double value = point.*column.value;
+    const double magnitude = std::fabs(value);
+    if (magnitude < kLargestFixedMagnitude) {
+      double& widest = largest[std::signbit(value) ? 1 : 0];
+      widest = std::max(widest, magnitude);
+    } else {
+      width = std::max(width, CellLength(column, value));
     }
-    text += '\n';
   }
-  return text;
+  if (largest[0] != kNone) width = std::max(width, CellLength(column, largest[0]));
+  if (largest[1] != kNone) width = std::max(width, CellLength(column, -largest[1]));
+  return width;
+}
+
+/// `sign` and `text` right-aligned in `width`, after `spaces` spaces, written from `out` on.
+char* PutCell(char* out, std::size_t spaces, std::size_t width, std::string_view sign,
+              std::string_view text) {
+  const std::size_t length = sign.size() + text.size();
+  out = std::fill_n(out, spaces + (width > length ? width - length : 0), ' ');
+  out = std::copy(sign.begin(), sign.end(), out);
+  return std::copy(text.begin(), text.end(), out);
+}
+
+// Each row is formatted straight into the output block: one Reserve for the row, no strings.
+// The room reserved holds a row of the widest cells any number can give, whatever the widths.
+void WriteTable(const std::vector<PointResult>& points, BufferedOutput& output) {
+  constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;  // a number and its '+'
+  std::array<std::size_t, kColumnCount> widths{};
+  std::size_t rowLength = kIndent + (kColumnCount - 1) * kColumnGap + 1;  // and the '\n'
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    widths[c] = ColumnWidth(kColumns[c], points);
+    rowLength += std::max(widths[c], kLongestCell);
+  }
+  const auto spacesBefore = [](std::size_t c) { return c > 0 ? kColumnGap : kIndent; };
+  char* out = output.Reserve(rowLength);
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    out = PutCell(out, spacesBefore(c), widths[c], "", kColumns[c].title);
+  }
+  *out++ = '\n';
+  output.Commit(out);
+  NumberTextBuffer buffer;
+  for (const PointResult& point : points) {
+    out = output.Reserve(rowLength);
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+      const Column& column = kColumns[c];
+      const double value = point.*column.value;
+      out = PutCell(out, spacesBefore(c), widths[c], HasPlusSign(column, value) ? "+" : "",
+                    FormatFixedInto(buffer, value, column.decimals));
+    }
+    *out++ = '\n';
+    output.Commit(out);
+  }
 }
 
 std::string UnbiasedText(double value) {
@@ -55,41 +119,40 @@ std::string UnbiasedText(double value) {
 
 }  // namespace
 
-std::string FormatReportText(const CalibrationReport& report) {
-  const std::size_t n = report.points.size();
-  std::string text =
-      "Calibration report: " + report.source + " (" + std::to_string(n) + " points)\n\n";
+void WriteReportText(const CalibrationReport& report, std::ostream& out) {
+  BufferedOutput output(out);
+  const std::string indent(kIndent, ' ');
+  std::string text = "Calibration report: " + report.source + " (" +
+                     std::to_string(report.points.size()) + " points)\n\n";
   text += "Model:  " + ModelName(report.model) + ", " + LawFormula(report.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += std::string("Constants (") +
           (report.fitted ? "fitted by linear least squares" : "as given") + "):\n";
   for (std::size_t j = 0; j < report.constants.size(); ++j) {
-    text += std::string(kIndent, ' ') + "c" + std::to_string(j + 1) + " = " +
-            FormatShortest(report.constants[j]) + " " + ConstantUnit(j) + "\n";
+    text += indent + "c" + std::to_string(j + 1) + " = " + FormatShortest(report.constants[j]) +
+            " " + ConstantUnit(j) + "\n";
   }
   text += "Chain (outermost first):\n";
-  for (const std::string& level : report.chain) text += std::string(kIndent, ' ') + level + "\n";
-
-  std::vector<TableRow> rows;
-  rows.push_back({"raw [ns]", "reference m/z [Da]", "calibrated m/z [Da]", "error [ppm]"});
-  for (const PointResult& point : report.points) {
-    rows.push_back(
-        {FormatFixed(point.raw, kRawDecimals), FormatFixed(point.referenceMass, kMassDecimals),
-         FormatFixed(point.mass, kMassDecimals), SignedFixed(point.errorPpm, kPpmDecimals)});
-  }
+  for (const std::string& level : report.chain) text += indent + level + "\n";
   text += "\nPoints (error = (calibrated - reference) / reference * 1e6):\n";
-  text += FormatTable(rows);
+  output.Append(text);
+
+  WriteTable(report.points, output);
 
   const std::string used = std::to_string(report.degreesOfFreedomUsed);
-  text += "\nDeviation of the errors from zero (divisor n - 1):\n";
-  text += std::string(kIndent, ' ') +
-          "stdDev            = " + FormatFixed(report.stdDev, kMassDecimals) + " Da\n";
-  text += std::string(kIndent, ' ') +
-          "stdDevPpm         = " + FormatFixed(report.stdDevPpm, kPpmDecimals) + " ppm\n";
-  text += std::string(kIndent, ' ') +
-          "stdDevPpmUnbiased = " + UnbiasedText(report.stdDevPpmUnbiased) +
+  text = "\nDeviation of the errors from zero (divisor n - 1):\n";
+  text += indent + "stdDev            = " + FormatFixed(report.stdDev, kMassDecimals) + " Da\n";
+  text += indent + "stdDevPpm         = " + FormatFixed(report.stdDevPpm, kPpmDecimals) + " ppm\n";
+  text += indent + "stdDevPpmUnbiased = " + UnbiasedText(report.stdDevPpmUnbiased) +
           "  (divisor n - k with k = " + used + " constants fitted, bias-corrected)\n";
-  return text;
+  output.Append(text);
+  output.Flush();
+}
+
+std::string FormatReportText(const CalibrationReport& report) {
+  std::ostringstream text;
+  WriteReportText(report, text);
+  return text.str();
 }
 
 }  // namespace Tavix::Host

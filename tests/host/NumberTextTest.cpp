@@ -1,10 +1,15 @@
 // Tests of the host's number reading and writing.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <system_error>
 
 #include "host/NumberText.h"
 
@@ -103,6 +108,64 @@ TEST(NumberTextTest, FixedAndScientificFormsHaveTheAskedDigits) {
     EXPECT_EQ(FormatFixed(test.value, 3), test.fixed3) << test.value;
     EXPECT_EQ(FormatScientific(test.value, 4), test.scientific4) << test.value;
   }
+}
+
+// FormatFixed takes a quick way where one multiplication decides the rounding and leaves the
+// rest to std::to_chars; either way the text must be to_chars's own, which rounds exactly.
+TEST(NumberTextTest, FixedFormIsToCharsFixedFormEverywhere) {
+  struct TestCase {
+    const char* region;  // what the values are
+    double lowest;       // magnitudes from here...
+    double highest;      // ...to here, log-uniform
+    bool nearMidpoints;  // values moved onto and next to k + 0.5 in units of the last decimal
+  };
+  const TestCase kCases[] = {
+      // The report's own columns: flight times, masses and ppm errors.
+      {"flight times", 1e2, 1e6, false},
+      {"masses", 1e-3, 1e5, false},
+      {"errors", 1e-6, 1e3, false},
+      // Where the rounding of the scaled value is closest to a tie, ties included.
+      {"midpoints", 1e-3, 1e9, true},
+      // Up to the switch to scientific notation, where the scaled value outgrows 2^52.
+      {"large", 1e9, 1e15, false},
+      // Far below the last decimal: all digits are zeros, with a sign for negatives.
+      {"tiny", 1e-300, 1e-7, false},
+  };
+  // Values per region and decimals: enough to meet each digit count and rounding many times.
+  constexpr int kValuesPerRegion = 20000;
+  constexpr int kMaxDecimals = 16;
+  constexpr std::uint64_t kSeed = 20173;
+  std::mt19937_64 random(kSeed);
+  for (const TestCase& test : kCases) {
+    std::uniform_real_distribution<double> exponent(std::log10(test.lowest),
+                                                    std::log10(test.highest));
+    for (int i = 0; i < kValuesPerRegion; ++i) {
+      const int decimals = i % (kMaxDecimals + 1);
+      double value = std::pow(10.0, exponent(random));
+      if (test.nearMidpoints) {
+        const double unit = std::pow(10.0, -decimals);
+        value = (std::floor(value / unit) + 0.5) * unit;
+        if (i % 3 == 1) value = std::nextafter(value, 0.0);
+        if (i % 3 == 2) value = std::nextafter(value, test.highest);
+      }
+      if (i % 2 == 1) value = -value;
+      if (!(std::fabs(value) < kLargestFixedMagnitude)) continue;
+      std::array<char, kNumberTextCapacity> expected{};
+      const std::to_chars_result result =
+          std::to_chars(expected.data(), expected.data() + expected.size(), value,
+                        std::chars_format::fixed, decimals);
+      ASSERT_EQ(result.ec, std::errc());
+      EXPECT_EQ(FormatFixed(value, decimals), std::string(expected.data(), result.ptr))
+          << test.region << ": " << std::hexfloat << value << " with " << decimals << " decimals";
+    }
+  }
+  // Exact ties, which to_chars rounds to even, and zeros of either sign.
+  EXPECT_EQ(FormatFixed(0.0625, 3), "0.062");
+  EXPECT_EQ(FormatFixed(2.5, 0), "2");
+  EXPECT_EQ(FormatFixed(-0.0, 3), "-0.000");
+  EXPECT_EQ(FormatFixed(0.0, 0), "0");
+  // A rounding that carries into a new integer digit.
+  EXPECT_EQ(FormatFixed(9.99996, 4), "10.0000");
 }
 
 TEST(NumberTextTest, QuoteForMessageEscapesAndShortens) {

@@ -1,8 +1,13 @@
 // Tests of the report's text and JSON forms and of its warnings, on reports built by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ReportJson.h"
@@ -95,6 +100,160 @@ TEST(ReportFormatTest, TextMarksAnUnavailableUnbiasedDeviation) {
   report.stdDevPpmUnbiased = kUnbiasedDeviationUnavailable;
   EXPECT_NE(FormatReportText(report).find("stdDevPpmUnbiased = -1 (cannot be formed)"),
             std::string::npos);
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+/// The report as the JSON library prints the whole object built in memory: the reference for
+/// the report's own writer, which writes the same layout as it goes.
+std::string LibraryDump(const CalibrationReport& report) {
+  nlohmann::ordered_json points = nlohmann::ordered_json::array();
+  for (const PointResult& point : report.points) {
+    points.push_back({{"raw", point.raw},
+                      {"referenceMass", point.referenceMass},
+                      {"mass", point.mass},
+                      {"errorPpm", point.errorPpm}});
+  }
+  nlohmann::ordered_json object;
+  object["model"] = ModelName(report.model);
+  object["constants"] = report.constants;
+  object["fitted"] = report.fitted;
+  object["points"] = std::move(points);
+  object["stdDev"] = report.stdDev;
+  object["stdDevPpm"] = report.stdDevPpm;
+  object["stdDevPpmUnbiased"] = report.stdDevPpmUnbiased;
+  object["degreesOfFreedomUsed"] = report.degreesOfFreedomUsed;
+  object["chain"] = report.chain;
+  return object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+TEST(ReportFormatTest, JsonIsTheLibrarysDumpOfTheWholeObject) {
+  struct TestCase {
+    const char* what;                              // the situation
+    std::function<void(CalibrationReport&)> edit;  // applied to the sample report
+  };
+  const TestCase kCases[] = {
+      {"the sample report", [](CalibrationReport&) {}},
+      // Numbers the library writes in its own way: integers with ".0", exponents from 1e-5 and
+      // from 1e16 on, both zeros, the smallest subnormal, and null for what is not finite.
+      {"numbers of every form",
+       [](CalibrationReport& report) {
+         report.constants = {100.0, -0.0, 0.0, 1e-5, 1e15, 1e16};
+         report.points[0] = {std::numeric_limits<double>::denorm_min(), 123456789012345678.0, kNaN,
+                             -kInfinity, 6};
+         report.stdDev = kInfinity;
+         report.stdDevPpmUnbiased = -1.0;
+         report.degreesOfFreedomUsed = 4294967295U;
+       }},
+      // Empty arrays close on their own line; strings are escaped, and bytes that are no UTF-8
+      // replaced.
+      {"empty arrays",
+       [](CalibrationReport& report) {
+         report.points.clear();
+         report.chain.clear();
+       }},
+      {"names to escape",
+       [](CalibrationReport& report) {
+         report.chain = {"quote \" backslash \\ tab \t", "caf\xC3\xA9", "bad \xFF byte"};
+       }},
+  };
+  for (const TestCase& test : kCases) {
+    CalibrationReport report = SampleReport();
+    test.edit(report);
+    EXPECT_EQ(FormatReportJson(report), LibraryDump(report)) << test.what;
+  }
+}
+
+/// The lines of the points table of a report's text, its title row first.
+std::vector<std::string> TableLines(const std::string& text) {
+  std::istringstream lines(text);
+  std::vector<std::string> table;
+  bool inTable = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Points (", 0) == 0) {
+      inTable = true;
+    } else if (inTable && line.empty()) {
+      break;
+    } else if (inTable) {
+      table.push_back(line);
+    }
+  }
+  return table;
+}
+
+/// Positions where the non-space runs of `line` start and end.
+std::vector<std::pair<std::size_t, std::size_t>> Tokens(const std::string& line) {
+  std::vector<std::pair<std::size_t, std::size_t>> tokens;
+  for (std::size_t i = line.find_first_not_of(' '); i != std::string::npos;) {
+    const std::size_t end = std::min(line.find(' ', i), line.size());
+    tokens.emplace_back(i, end);
+    i = line.find_first_not_of(' ', end);
+  }
+  return tokens;
+}
+
+// Every column is right-aligned and exactly as wide as its widest cell, title included, whatever
+// the values: the widths are worked out without formatting every cell.
+TEST(ReportFormatTest, TextTableColumnsAreAsWideAsTheirWidestCell) {
+  struct TestCase {
+    const char* what;                 // the situation
+    std::vector<PointResult> points;  // raw, reference, mass, error; the line is not shown
+  };
+  // Titles are 8, 18, 19 and 11 characters wide: the values below make cells wider than them.
+  const TestCase kCases[] = {
+      {"the sample points", SampleReport().points},
+      // Rounding that carries into a new digit widens a column past the larger unrounded value.
+      {"a carry into a new digit",
+       {{99999999.99996, 1.0, 1.0, 1.0, 1}, {99999999.9, 1.0, 1.0, 1.0, 2}}},
+      // The widest error is negative, then positive with its '+'.
+      {"a negative widest error", {{1.0, 1.0, 1.0, -123456789.4, 1}, {1.0, 1.0, 1.0, 5.0, 2}}},
+      {"a positive widest error", {{1.0, 1.0, 1.0, 123456789.4, 1}, {1.0, 1.0, 1.0, -5.0, 2}}},
+      // Texts that are not the fixed form: scientific notation, wider than the fixed forms in its
+      // column or narrower than the fixed form of a smaller magnitude, and nan and inf.
+      {"a scientific form wider than the fixed ones",
+       {{-3e20, 1.0, 1.0, kNaN, 1}, {1.0, 1.0, 1.0, kInfinity, 2}}},
+      {"a scientific form narrower than a fixed one",
+       {{2e15, 1.0, 1.0, 1.0, 1}, {999999999999999.9, 1.0, 1.0, 1.0, 2}}},
+      {"nan and inf only", {{kNaN, -kInfinity, kInfinity, kNaN, 1}}},
+  };
+  for (const TestCase& test : kCases) {
+    CalibrationReport report = SampleReport();
+    report.points = test.points;
+    const std::vector<std::string> lines = TableLines(FormatReportText(report));
+    ASSERT_EQ(lines.size(), test.points.size() + 1) << test.what;
+    // Cells end at the same column on every line (titles hold spaces, so only their ends count).
+    const auto titleTokens = Tokens(lines[0]);
+    std::vector<std::size_t> ends;
+    for (const auto& token : Tokens(lines[1])) ends.push_back(token.second);
+    ASSERT_EQ(ends.size(), 4U) << test.what << ": " << lines[1];
+    std::vector<std::size_t> starts(ends.size(), std::string::npos);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const auto tokens = Tokens(lines[i]);
+      ASSERT_EQ(tokens.size(), ends.size()) << test.what << ": " << lines[i];
+      for (std::size_t c = 0; c < tokens.size(); ++c) {
+        EXPECT_EQ(tokens[c].second, ends[c]) << test.what << ", column " << c << ": " << lines[i];
+        starts[c] = std::min(starts[c], tokens[c].first);
+      }
+      EXPECT_EQ(lines[i].size(), lines[0].size()) << test.what << ": " << lines[i];
+    }
+    EXPECT_EQ(titleTokens.back().second, ends.back()) << test.what;
+    // The widest cell of each column, or its title, starts right after the gap before it.
+    const std::string titles[] = {"raw [ns]", "reference m/z [Da]", "calibrated m/z [Da]",
+                                  "error [ppm]"};
+    const std::size_t kGapBeforeFirst = 2;
+    const std::size_t kGapBetween = 3;
+    for (std::size_t c = 0; c < ends.size(); ++c) {
+      const std::size_t columnStart = c == 0 ? kGapBeforeFirst : ends[c - 1] + kGapBetween;
+      const std::size_t titleStart = lines[0].find(titles[c]);
+      ASSERT_NE(titleStart, std::string::npos) << test.what;
+      EXPECT_EQ(titleStart + titles[c].size(), ends[c]) << test.what << ", column " << c;
+      EXPECT_EQ(std::min(starts[c], titleStart), columnStart)
+          << test.what << ", column " << c << " is wider than its widest cell:\n"
+          << lines[0] << "\n"
+          << lines[1];
+    }
+  }
 }
 
 TEST(ReportWarningsTest, WarnsOfMissingFreedomUnavailableFiguresAndLargeErrors) {

@@ -181,6 +181,9 @@ const Law kTurningTOF2{"TOF2 turning", true, {50.0, 2500.0, 0.0, 0.0, -1e-3}};
 // A law that falls from m = 0 has no monotonic range at all.
 const Law kFallingTOF1{"TOF1 falling from zero", false, {50.0, -2500.0, 0.01, 0.0, 0.0}};
 const Law kFallingTOF2{"TOF2 flat at zero", true, {50.0, 0.0, 0.01, 0.0, 0.0}};
+// A TOF1 law of a tiny c2 alone: the root u = d / c2 of a flight time of 1e10 ns is 1e310, past
+// the largest double, so the mass of a valid flight time overflows.
+const Law kOverflowingTOF1{"TOF1 overflowing mass", false, {0.0, 1e-300, 0.0, 0.0, 0.0}};
 
 struct UnmappableCase {
   const Law* law;    // the law converting
@@ -209,6 +212,8 @@ const UnmappableCase kUnmappableCases[] = {
     {&kFallingTOF1, true, 1000.0, "does not rise from m = 0"},
     {&kFallingTOF1, false, 100.0, "does not rise from m = 0"},
     {&kFallingTOF2, true, 1000.0, "does not rise from m = 0"},
+    // A flight time inside the range whose mass is too large for a double.
+    {&kOverflowingTOF1, true, 1e10, "1e+10 ns gives no finite mass"},
 };
 
 TEST_F(CalibrationFunctionTest, ValuesTheLawCannotMapThrowNamingTheValue) {
@@ -241,6 +246,75 @@ TEST_F(CalibrationFunctionTest, ValuesJustInsideTheTurningPointStillConvert) {
   EXPECT_GT(mass2, 0.0);
   EXPECT_LT(mass2, 7310.0);
   EXPECT_LE(UlpsFrom(tof2->MassToRaw(mass2), 150000.0), kRawRoundTripUlps);
+}
+
+TEST_F(CalibrationFunctionTest, VectorConversionsFailAsTheScalarOnesDo) {
+  for (const UnmappableCase& c : kUnmappableCases) {
+    const auto function = CreateFunction(*c.law);
+    const double scalarValue = c.value;
+    const auto scalar = CatchFailure([&] {
+      if (c.rawToMass) {
+        function->RawToMass(scalarValue);
+      } else {
+        function->MassToRaw(scalarValue);
+      }
+    });
+    ASSERT_TRUE(scalar) << c.law->name << ", value " << c.value;
+    // The unmappable value after the offset itself, which every usable law maps (to or from
+    // mass 0), so that a conversion of the first value alone does not decide the outcome.
+    const std::vector<double> values{c.rawToMass ? c.law->c[0] : 0.0, c.value};
+    std::vector<double> out{-1.0};
+    const auto vector = CatchFailure([&] {
+      if (c.rawToMass) {
+        function->RawToMassVector(values, out);
+      } else {
+        function->MassToRawVector(values, out);
+      }
+    });
+    ASSERT_TRUE(vector) << c.law->name << ", value " << c.value << " gave a result";
+    EXPECT_EQ(vector->GetId(), scalar->GetId()) << c.law->name << ", value " << c.value;
+    EXPECT_EQ(vector->GetArgument(), scalar->GetArgument()) << c.law->name;
+    EXPECT_EQ(vector->GetFunction(), scalar->GetFunction()) << c.law->name;
+    EXPECT_EQ(out, std::vector<double>{-1.0}) << c.law->name << ", value " << c.value;
+  }
+}
+
+TEST_F(CalibrationFunctionTest, VectorConversionsMatchTheScalarOnesAtTheEdgesOfTheRange) {
+  struct TestCase {
+    const Law* law;   // the law converting
+    double rawValue;  // flight time in ns, converted by RawToMassVector and RawToMass
+  };
+  const TestCase kCases[] = {
+      // The offset itself is mass 0, and the next flight time after it a tiny positive mass.
+      {&kLaws[0], kLaws[0].c[0]},
+      {&kLaws[0], std::nextafter(kLaws[0].c[0], kInfinity)},
+      {&kLaws[3], std::nextafter(kLaws[3].c[0], kInfinity)},
+      // The turning point of the TOF1 law, where the discriminant is exactly 0 (see above),
+      // and just before it.
+      {&kTurningTOF1, 3125050.0},
+      {&kTurningTOF1, std::nextafter(3125050.0, 0.0)},
+      // A bare square-root law: c3 = 0 takes the same closed form.
+      {&kLaws[2], 1e7},
+  };
+  for (const TestCase& c : kCases) {
+    const auto function = CreateFunction(*c.law);
+    std::vector<double> masses;
+    function->RawToMassVector({c.rawValue}, masses);
+    ASSERT_EQ(masses.size(), 1U) << c.law->name;
+    EXPECT_EQ(masses[0], function->RawToMass(c.rawValue)) << c.law->name << ", raw " << c.rawValue;
+  }
+}
+
+TEST_F(CalibrationFunctionTest, AnEmptyVectorConvertsEvenOnALawThatMapsNothing) {
+  for (const Law* law : {&kFallingTOF1, &kFallingTOF2}) {
+    const auto function = CreateFunction(*law);
+    std::vector<double> out{1.0};
+    EXPECT_FALSE(CatchFailure([&] { function->RawToMassVector({}, out); })) << law->name;
+    EXPECT_TRUE(out.empty()) << law->name;
+    out = {1.0};
+    EXPECT_FALSE(CatchFailure([&] { function->MassToRawVector({}, out); })) << law->name;
+    EXPECT_TRUE(out.empty()) << law->name;
+  }
 }
 
 TEST_F(CalibrationFunctionTest, AFailedVectorConversionLeavesItsOutputAlone) {

@@ -1,8 +1,6 @@
 // CalibrationFunction: the conversions shared by the TOF1 and TOF2 calibration functions.
 #include "CalibrationFunction.h"
 
-#include "VectorConversion.h"
-
 namespace Tavix::CCO::Transformation {
 
 CalibrationFunction::CalibrationFunction() : CQMF(_Bool(true)) {}
@@ -11,16 +9,14 @@ double CalibrationFunction::RawToMass(double rawValue) { return CurrentLaw().Mas
 
 void CalibrationFunction::RawToMassVector(const std::vector<double>& rawValues,
                                           std::vector<double>& masses) {
-  const TimeOfFlightLaw law = CurrentLaw();
-  ConvertEach(rawValues, masses, [&law](double rawValue) { return law.Mass(rawValue); });
+  CurrentLaw().MassVector(rawValues, masses);
 }
 
 double CalibrationFunction::MassToRaw(double mass) { return CurrentLaw().FlightTime(mass); }
 
 void CalibrationFunction::MassToRawVector(const std::vector<double>& masses,
                                           std::vector<double>& rawValues) {
-  const TimeOfFlightLaw law = CurrentLaw();
-  ConvertEach(masses, rawValues, [&law](double mass) { return law.FlightTime(mass); });
+  CurrentLaw().FlightTimeVector(masses, rawValues);
 }
 
 }  // namespace Tavix::CCO::Transformation

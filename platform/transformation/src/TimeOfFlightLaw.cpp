@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "Failure.h"
+#include "VectorConversion.h"
 
 namespace Tavix::CCO::Transformation {
 
@@ -33,6 +35,13 @@ constexpr int kMaxDoublings = 1100;
 
 /// The distance from x (≥ 0) to the next larger double.
 double Ulp(double x) { return std::nextafter(x, kInfinity) - x; }
+
+/// Every failure of a law is an invalid argument of one of its conversions.
+[[noreturn]] void ThrowLawFailure(int line, const char* function, const std::string& what) {
+  ThrowFailure(__FILE__, line,
+               std::string("Tavix::CCO::Transformation::TimeOfFlightLaw::") + function,
+               kInvalidArgumentId, what);
+}
 
 }  // namespace
 
@@ -124,82 +133,99 @@ double TimeOfFlightLaw::LastRisingPoint(double lo, double hi) const {
 }
 
 void TimeOfFlightLaw::RequireUsable(const char* function) const {
-  if (m_usable) return;
-  std::string constants;
-  for (int i = 0; i < (m_closedForm ? 3 : 5); ++i) {
-    constants += (i == 0 ? "c1 = " : ", c" + std::to_string(i + 1) + " = ") + FormatReal(m_c[i]);
-  }
-  ThrowUnmappable(__LINE__, function,
-                  "the law with " + constants +
-                      " does not rise from m = 0 (it needs finite constants and c2 > 0)");
+  if (!m_usable) ThrowNotRising(function);
 }
 
-void TimeOfFlightLaw::ThrowUnmappable(int line, const char* function,
-                                      const std::string& what) const {
-  ThrowFailure(__FILE__, line,
-               std::string("Tavix::CCO::Transformation::TimeOfFlightLaw::") + function,
-               kInvalidArgumentId, what);
-}
-
-double TimeOfFlightLaw::FlightTime(double mass) const {
-  RequireUsable("FlightTime");
+double TimeOfFlightLaw::UsableFlightTime(double mass) const {
   if (!(mass >= 0.0) || !std::isfinite(mass)) {
-    ThrowUnmappable(__LINE__, "FlightTime",
-                    "mass " + FormatReal(mass) + " Da is negative or not finite");
+    ThrowUnmappable(__LINE__, Unmappable::kMassNegativeOrNotFinite, mass);
   }
   const double u = std::sqrt(mass);
-  if (u > m_turningPoint) {
-    ThrowUnmappable(__LINE__, "FlightTime",
-                    "mass " + FormatReal(mass) + " Da lies beyond the law's turning point at " +
-                        FormatReal(m_turningPoint * m_turningPoint) + " Da");
-  }
+  if (u > m_turningPoint) ThrowUnmappable(__LINE__, Unmappable::kMassBeyondTurningPoint, mass);
   const double flightTime = m_c[0] + Rise(u);
   if (!std::isfinite(flightTime)) {
-    ThrowUnmappable(__LINE__, "FlightTime",
-                    "mass " + FormatReal(mass) + " Da gives no finite flight time");
+    ThrowUnmappable(__LINE__, Unmappable::kMassWithoutFiniteFlightTime, mass);
   }
   return flightTime;
-}
-
-// Mass of a flight time t: with d = t − c1 ≥ 0, the root u ≥ 0 of c2·u + c3·u² + c4·u³ + c5·u⁴ = d
-// on the monotonic range, and m = u². d < 0 lies before the offset; d = 0 is m = 0 exactly.
-double TimeOfFlightLaw::Mass(double flightTime) const {
-  RequireUsable("Mass");
-  if (!std::isfinite(flightTime)) {
-    ThrowUnmappable(__LINE__, "Mass",
-                    "flight time " + FormatReal(flightTime) + " ns is not finite");
-  }
-  const double rise = flightTime - m_c[0];
-  if (rise < 0.0) {
-    ThrowUnmappable(__LINE__, "Mass",
-                    "flight time " + FormatReal(flightTime) +
-                        " ns lies before the offset c1 = " + FormatReal(m_c[0]) + " ns");
-  }
-  if (rise == 0.0) return 0.0;
-  const double u =
-      m_closedForm ? RootOfRiseInClosedForm(rise) : RootOfRiseByNewton(rise, flightTime);
-  const double mass = u * u;
-  if (!std::isfinite(mass)) {
-    ThrowUnmappable(__LINE__, "Mass",
-                    "flight time " + FormatReal(flightTime) + " ns gives no finite mass");
-  }
-  return mass;
 }
 
 // TOF1: c3·u² + c2·u − d = 0. The root on the rising branch is (−c2 + √(c2² + 4c3·d)) / (2c3);
 // written as 2d / (c2 + √(c2² + 4c3·d)) it adds two positive numbers instead of cancelling, and
 // holds for c3 = 0 too. A negative discriminant means d lies beyond the turning point, where
 // t(u*) − c1 = c2² / (−4c3).
-double TimeOfFlightLaw::RootOfRiseInClosedForm(double rise) const {
-  const double c2 = m_c[1];
-  const double discriminant = c2 * c2 + 4.0 * m_c[2] * rise;
-  if (discriminant < 0.0) {
-    ThrowUnmappable(__LINE__, "Mass",
-                    "flight time " + FormatReal(m_c[0] + rise) +
-                        " ns lies beyond the law's turning point at " +
-                        FormatReal(m_c[0] + Rise(m_turningPoint)) + " ns");
+double TimeOfFlightLaw::ClosedFormDiscriminant(double rise) const {
+  return m_c[1] * m_c[1] + 4.0 * m_c[2] * rise;
+}
+
+double TimeOfFlightLaw::RootOfRiseInClosedForm(double rise, double discriminant) const {
+  return 2.0 * rise / (m_c[1] + std::sqrt(discriminant));
+}
+
+// Mass of a flight time t: with d = t − c1 ≥ 0, the root u ≥ 0 of c2·u + c3·u² + c4·u³ + c5·u⁴ = d
+// on the monotonic range, and m = u². d < 0 lies before the offset; d = 0 is m = 0 exactly.
+//
+// The common TOF1 case, d > 0 within the turning point and a finite mass, takes one test; a flight
+// time that is NaN or infinite fails it too (its mass is NaN). Everything else, and TOF2, goes
+// through CheckedMass, which computes the same value the same way or names the failure.
+double TimeOfFlightLaw::UsableMass(double flightTime) const {
+  if (m_closedForm) {
+    const double rise = flightTime - m_c[0];
+    const double discriminant = ClosedFormDiscriminant(rise);
+    if (rise > 0.0 && discriminant >= 0.0) {
+      const double u = RootOfRiseInClosedForm(rise, discriminant);
+      const double mass = u * u;
+      if (std::isfinite(mass)) return mass;
+    }
   }
-  return 2.0 * rise / (c2 + std::sqrt(discriminant));
+  return CheckedMass(flightTime);
+}
+
+double TimeOfFlightLaw::CheckedMass(double flightTime) const {
+  if (!std::isfinite(flightTime)) {
+    ThrowUnmappable(__LINE__, Unmappable::kFlightTimeNotFinite, flightTime);
+  }
+  const double rise = flightTime - m_c[0];
+  if (rise < 0.0) ThrowUnmappable(__LINE__, Unmappable::kFlightTimeBeforeOffset, flightTime);
+  if (rise == 0.0) return 0.0;
+  double u = 0.0;
+  if (m_closedForm) {
+    const double discriminant = ClosedFormDiscriminant(rise);
+    if (discriminant < 0.0) {
+      ThrowUnmappable(__LINE__, Unmappable::kFlightTimeBeyondTurningPoint, m_c[0] + rise);
+    }
+    u = RootOfRiseInClosedForm(rise, discriminant);
+  } else {
+    u = RootOfRiseByNewton(rise, flightTime);
+  }
+  const double mass = u * u;
+  if (!std::isfinite(mass)) {
+    ThrowUnmappable(__LINE__, Unmappable::kFlightTimeWithoutFiniteMass, flightTime);
+  }
+  return mass;
+}
+
+double TimeOfFlightLaw::FlightTime(double mass) const {
+  RequireUsable("FlightTime");
+  return UsableFlightTime(mass);
+}
+
+double TimeOfFlightLaw::Mass(double flightTime) const {
+  RequireUsable("Mass");
+  return UsableMass(flightTime);
+}
+
+// The vector forms test the law once, before the first value (an empty vector converts on any
+// law), and run the per-value work inline in the loop.
+void TimeOfFlightLaw::FlightTimeVector(const std::vector<double>& masses,
+                                       std::vector<double>& out) const {
+  if (!masses.empty()) RequireUsable("FlightTime");
+  ConvertEach(masses, out, [this](double mass) { return UsableFlightTime(mass); });
+}
+
+void TimeOfFlightLaw::MassVector(const std::vector<double>& flightTimes,
+                                 std::vector<double>& out) const {
+  if (!flightTimes.empty()) RequireUsable("Mass");
+  ConvertEach(flightTimes, out, [this](double flightTime) { return UsableMass(flightTime); });
 }
 
 // TOF2: the root of f(u) = Rise(u) − d by Newton's method, safeguarded by a bracket [lo, hi]
@@ -213,22 +239,17 @@ double TimeOfFlightLaw::RootOfRiseByNewton(double rise, double flightTime) const
   double hi = m_turningPoint;
   if (std::isfinite(hi)) {
     if (rise > Rise(hi)) {
-      ThrowUnmappable(__LINE__, "Mass",
-                      "flight time " + FormatReal(flightTime) +
-                          " ns lies beyond the law's turning point at " +
-                          FormatReal(m_c[0] + Rise(hi)) + " ns");
+      ThrowUnmappable(__LINE__, Unmappable::kFlightTimeBeyondTurningPoint, flightTime);
     }
   }
-  const double c2 = m_c[1];
-  const double seedDiscriminant = c2 * c2 + 4.0 * m_c[2] * rise;
+  const double seedDiscriminant = ClosedFormDiscriminant(rise);
   const double seed =
-      seedDiscriminant >= 0.0 ? 2.0 * rise / (c2 + std::sqrt(seedDiscriminant)) : rise / c2;
+      seedDiscriminant >= 0.0 ? RootOfRiseInClosedForm(rise, seedDiscriminant) : rise / m_c[1];
   if (!std::isfinite(hi)) {
     hi = std::max(seed, kFirstUpperEnd);
     for (int i = 0; i < kMaxDoublings && Rise(hi) < rise; ++i) hi *= 2.0;
     if (!(Rise(hi) >= rise)) {
-      ThrowUnmappable(__LINE__, "Mass",
-                      "flight time " + FormatReal(flightTime) + " ns lies beyond the law's range");
+      ThrowUnmappable(__LINE__, Unmappable::kFlightTimeBeyondRange, flightTime);
     }
   }
   double u = std::clamp(seed, lo, hi);
@@ -256,9 +277,60 @@ double TimeOfFlightLaw::RootOfRiseByNewton(double rise, double flightTime) const
     u = lo + 0.5 * (hi - lo);
     previousStep = kInfinity;
   }
-  ThrowUnmappable(
-      __LINE__, "Mass",
-      "Newton's method did not converge for flight time " + FormatReal(flightTime) + " ns");
+  ThrowUnmappable(__LINE__, Unmappable::kNewtonNotConverged, flightTime);
+}
+
+void TimeOfFlightLaw::ThrowNotRising(const char* function) const {
+  std::string constants;
+  for (int i = 0; i < (m_closedForm ? 3 : 5); ++i) {
+    constants += (i == 0 ? "c1 = " : ", c" + std::to_string(i + 1) + " = ") + FormatReal(m_c[i]);
+  }
+  ThrowLawFailure(__LINE__, function,
+                  "the law with " + constants +
+                      " does not rise from m = 0 (it needs finite constants and c2 > 0)");
+}
+
+void TimeOfFlightLaw::ThrowUnmappable(int line, Unmappable why, double value) const {
+  // Masses are refused by FlightTime, flight times by Mass.
+  const std::string mass = "mass " + FormatReal(value) + " Da";
+  const std::string flightTime = "flight time " + FormatReal(value) + " ns";
+  const char* function = "Mass";
+  std::string what;
+  switch (why) {
+    case Unmappable::kMassNegativeOrNotFinite:
+      function = "FlightTime";
+      what = mass + " is negative or not finite";
+      break;
+    case Unmappable::kMassBeyondTurningPoint:
+      function = "FlightTime";
+      what = mass + " lies beyond the law's turning point at " +
+             FormatReal(m_turningPoint * m_turningPoint) + " Da";
+      break;
+    case Unmappable::kMassWithoutFiniteFlightTime:
+      function = "FlightTime";
+      what = mass + " gives no finite flight time";
+      break;
+    case Unmappable::kFlightTimeNotFinite:
+      what = flightTime + " is not finite";
+      break;
+    case Unmappable::kFlightTimeBeforeOffset:
+      what = flightTime + " lies before the offset c1 = " + FormatReal(m_c[0]) + " ns";
+      break;
+    case Unmappable::kFlightTimeBeyondTurningPoint:
+      what = flightTime + " lies beyond the law's turning point at " +
+             FormatReal(m_c[0] + Rise(m_turningPoint)) + " ns";
+      break;
+    case Unmappable::kFlightTimeWithoutFiniteMass:
+      what = flightTime + " gives no finite mass";
+      break;
+    case Unmappable::kFlightTimeBeyondRange:
+      what = flightTime + " lies beyond the law's range";
+      break;
+    case Unmappable::kNewtonNotConverged:
+      what = "Newton's method did not converge for " + flightTime;
+      break;
+  }
+  ThrowLawFailure(line, function, what);
 }
 
 }  // namespace Tavix::CCO::Transformation

@@ -5,7 +5,7 @@
 //   double m = law.Mass(t);             // 524.26 Da again, to a few ulp
 #pragma once
 
-#include <string>
+#include <vector>
 
 namespace Tavix::CCO::Transformation {
 
@@ -29,7 +29,25 @@ class TimeOfFlightLaw {
   /// The mass of `flightTime`; throws for a flight time before c1, beyond t(u*) or not finite.
   double Mass(double flightTime) const;
 
+  /// FlightTime and Mass of every value, in order, replacing `out`. The first value that does
+  /// not map throws as the scalar form does and leaves `out` as it was; the input may be `out`.
+  void FlightTimeVector(const std::vector<double>& masses, std::vector<double>& out) const;
+  void MassVector(const std::vector<double>& flightTimes, std::vector<double>& out) const;
+
  private:
+  /// Why a value has no image; each failure names the value.
+  enum class Unmappable {
+    kMassNegativeOrNotFinite,
+    kMassBeyondTurningPoint,
+    kMassWithoutFiniteFlightTime,
+    kFlightTimeNotFinite,
+    kFlightTimeBeforeOffset,
+    kFlightTimeBeyondTurningPoint,
+    kFlightTimeWithoutFiniteMass,
+    kFlightTimeBeyondRange,
+    kNewtonNotConverged,
+  };
+
   TimeOfFlightLaw(double c1, double c2, double c3, double c4, double c5, bool closedForm);
 
   /// t − c1 as a function of u.
@@ -40,10 +58,24 @@ class TimeOfFlightLaw {
   /// The last u in [lo, hi] where the slope is still positive; the slope is positive at lo and
   /// not positive at hi.
   double LastRisingPoint(double lo, double hi) const;
-  double RootOfRiseInClosedForm(double rise) const;
+  /// FlightTime and Mass of a law known to be usable: the work per value, inline in the scalar
+  /// and the vector forms (all in TimeOfFlightLaw.cpp).
+  inline double UsableFlightTime(double mass) const;
+  inline double UsableMass(double flightTime) const;
+  /// UsableMass with each test in turn: the way of TOF2, and of every TOF1 value off the common
+  /// path. Kept out of line so that the TOF1 loop stays small.
+  [[gnu::noinline]] double CheckedMass(double flightTime) const;
+  /// TOF1: the discriminant for a rise d, and the root u from both.
+  inline double ClosedFormDiscriminant(double rise) const;
+  inline double RootOfRiseInClosedForm(double rise, double discriminant) const;
   double RootOfRiseByNewton(double rise, double flightTime) const;
   void RequireUsable(const char* function) const;
-  [[noreturn]] void ThrowUnmappable(int line, const char* function, const std::string& what) const;
+
+  // The failures build their messages out of line, so that the conversion loops keep a small
+  // frame and no string work on their path.
+  [[noreturn, gnu::cold, gnu::noinline]] void ThrowNotRising(const char* function) const;
+  [[noreturn, gnu::cold, gnu::noinline]] void ThrowUnmappable(int line, Unmappable why,
+                                                              double value) const;
 
   double m_c[5];          // c1 to c5
   bool m_closedForm;      // true for TOF1
