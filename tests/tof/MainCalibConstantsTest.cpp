@@ -164,7 +164,7 @@ TEST_F(TofTest, AGetterThatThrowsMidReadKeepsEarlierOutputsAndPassesTheException
   }
   double c[5] = {kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
   const RefCounts before = RefCounts::Of(transformator, constants);
-  const auto failure = CatchFailure([&] {
+  const auto failure = CatchFrameworkException([&] {
     utilities->GetMainCalibConstants(AsTransformator(transformator), c[0], c[1], c[2], c[3], c[4]);
   });
   ASSERT_TRUE(failure);
@@ -185,7 +185,7 @@ TEST_F(TofTest, ASetterThatThrowsKeepsEarlierConstantsSet) {
     // No SetConstant3, and no call that would undo SetConstant1: the mock is strict.
   }
   const RefCounts before = RefCounts::Of(transformator, constants);
-  const auto failure = CatchFailure(
+  const auto failure = CatchFrameworkException(
       [&] { utilities->SetMainCalibConstants(AsTransformator(transformator), 10.0, 20.0, 30.0); });
   ASSERT_TRUE(failure);
   EXPECT_TRUE(failure.IsSameObject(thrown));
@@ -232,7 +232,7 @@ TEST_F(TofTest, OnlyConstantsOfTheRequiredKindAreAccepted) {
       const bool accepted = operation.tof2 ? c.acceptedByTOF2 : c.acceptedByTOF1;
       double outputs[5] = {kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
       const RefCounts before = RefCounts::Of(transformator, constants);
-      const auto failure = CatchFailure(
+      const auto failure = CatchFrameworkException(
           [&] { RunOperation(*utilities, operation, AsTransformator(transformator), outputs); });
       EXPECT_EQ(RefCounts::Of(transformator, constants), before)
           << c.what << ", " << operation.name;
@@ -252,7 +252,7 @@ TEST_F(TofTest, OnlyConstantsOfTheRequiredKindAreAccepted) {
 TEST_F(TofTest, TheObjectInvalidExceptionCarriesEveryPartOfItsRecord) {
   const auto transformator = TransformatorWith(MakeConstants(ConstantsKind::kTOF1Only));
   double c[5] = {kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
-  const auto failure = CatchFailure([&] {
+  const auto failure = CatchFrameworkException([&] {
     utilities->GetMainCalibConstants(AsTransformator(transformator), c[0], c[1], c[2], c[3], c[4]);
   });
   ASSERT_TRUE(failure);
@@ -277,7 +277,7 @@ TEST_F(TofTest, ANullTransformatorGetsTheOverloadsObjectInvalidException) {
   for (const Operation& operation : kOperations) {
     double outputs[5] = {kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
     const auto failure =
-        CatchFailure([&] { RunOperation(*utilities, operation, nullptr, outputs); });
+        CatchFrameworkException([&] { RunOperation(*utilities, operation, nullptr, outputs); });
     ASSERT_TRUE(failure) << operation.name;
     EXPECT_EQ(failure->GetLine(), operation.line) << operation.name;
     EXPECT_EQ(failure->GetFunction(), operation.function) << operation.name;
@@ -301,7 +301,7 @@ TEST_F(TofTest, AnExceptionOfTheTransformatorPassesThroughUnchanged) {
   for (const Operation& operation : kOperations) {
     double outputs[5] = {kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
     const std::uint32_t before = RefCount(transformator.Get());
-    const auto failure = CatchFailure(
+    const auto failure = CatchFrameworkException(
         [&] { RunOperation(*utilities, operation, AsTransformator(transformator), outputs); });
     ASSERT_TRUE(failure) << operation.name;
     EXPECT_TRUE(failure.IsSameObject(transformator->failure)) << operation.name;

@@ -58,13 +58,13 @@ TEST_F(ReferenceFunctionsTest, TheTOF1FunctionIsRefusedByTheFiveConstantOverload
   const auto constants = function->GetCalibrationConstants();
   const RefCounts before = RefCounts::Of(function, constants);
   double c[5] = {kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
-  const auto readFailure = CatchFailure(
+  const auto readFailure = CatchFrameworkException(
       [&] { utilities->GetMainCalibConstants(function, c[0], c[1], c[2], c[3], c[4]); });
   ASSERT_TRUE(readFailure);
   EXPECT_EQ(readFailure->GetLine(), kGetTOF2Line);
   EXPECT_THAT(c, ::testing::Each(kUntouched));
-  const auto writeFailure =
-      CatchFailure([&] { utilities->SetMainCalibConstants(function, 1.0, 2.0, 3.0, 4.0, 5.0); });
+  const auto writeFailure = CatchFrameworkException(
+      [&] { utilities->SetMainCalibConstants(function, 1.0, 2.0, 3.0, 4.0, 5.0); });
   ASSERT_TRUE(writeFailure);
   EXPECT_EQ(writeFailure->GetLine(), kSetTOF2Line);
   double c1 = 0.0, c2 = 0.0, c3 = 0.0;

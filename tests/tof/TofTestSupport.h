@@ -11,6 +11,7 @@
 #include "Tavix/CCO/CCO.h"
 #include "Tavix/QMF/QMF.h"
 #include "calibration/CalibrationTOFUtilities.h"
+#include "support/CatchException.h"
 #include "support/FakeChain.h"
 #include "support/LiveObjectTest.h"
 
@@ -111,16 +112,5 @@ class TofTest : public LiveObjectTest {
 
   QMF::CQMFPtr<CCO::ICalibrationTOFUtilities> utilities;
 };
-
-/// The framework exception that `call` throws, or null when it returns normally.
-template <class Call>
-QMF::CQMFPtr<QMF::IException> CatchFailure(Call&& call) {
-  try {
-    std::forward<Call>(call)();
-  } catch (const QMF::CQMFPtr<QMF::IException>& failure) {
-    return failure;
-  }
-  return nullptr;
-}
 
 }  // namespace Tavix::Testing

@@ -219,7 +219,7 @@ const UnmappableCase kUnmappableCases[] = {
 TEST_F(CalibrationFunctionTest, ValuesTheLawCannotMapThrowNamingTheValue) {
   for (const UnmappableCase& c : kUnmappableCases) {
     const auto function = CreateFunction(*c.law);
-    const auto failure = CatchFailure([&] {
+    const auto failure = CatchFrameworkException([&] {
       if (c.rawToMass) {
         function->RawToMass(c.value);
       } else {
@@ -252,7 +252,7 @@ TEST_F(CalibrationFunctionTest, VectorConversionsFailAsTheScalarOnesDo) {
   for (const UnmappableCase& c : kUnmappableCases) {
     const auto function = CreateFunction(*c.law);
     const double scalarValue = c.value;
-    const auto scalar = CatchFailure([&] {
+    const auto scalar = CatchFrameworkException([&] {
       if (c.rawToMass) {
         function->RawToMass(scalarValue);
       } else {
@@ -264,7 +264,7 @@ TEST_F(CalibrationFunctionTest, VectorConversionsFailAsTheScalarOnesDo) {
     // mass 0), so that a conversion of the first value alone does not decide the outcome.
     const std::vector<double> values{c.rawToMass ? c.law->c[0] : 0.0, c.value};
     std::vector<double> out{-1.0};
-    const auto vector = CatchFailure([&] {
+    const auto vector = CatchFrameworkException([&] {
       if (c.rawToMass) {
         function->RawToMassVector(values, out);
       } else {
@@ -309,10 +309,10 @@ TEST_F(CalibrationFunctionTest, AnEmptyVectorConvertsEvenOnALawThatMapsNothing) 
   for (const Law* law : {&kFallingTOF1, &kFallingTOF2}) {
     const auto function = CreateFunction(*law);
     std::vector<double> out{1.0};
-    EXPECT_FALSE(CatchFailure([&] { function->RawToMassVector({}, out); })) << law->name;
+    EXPECT_FALSE(CatchFrameworkException([&] { function->RawToMassVector({}, out); })) << law->name;
     EXPECT_TRUE(out.empty()) << law->name;
     out = {1.0};
-    EXPECT_FALSE(CatchFailure([&] { function->MassToRawVector({}, out); })) << law->name;
+    EXPECT_FALSE(CatchFrameworkException([&] { function->MassToRawVector({}, out); })) << law->name;
     EXPECT_TRUE(out.empty()) << law->name;
   }
 }
@@ -320,10 +320,14 @@ TEST_F(CalibrationFunctionTest, AnEmptyVectorConvertsEvenOnALawThatMapsNothing) 
 TEST_F(CalibrationFunctionTest, AFailedVectorConversionLeavesItsOutputAlone) {
   const auto function = CreateFunction(kLaws[3]);
   std::vector<double> masses{1.0, 2.0};
-  EXPECT_TRUE(CatchFailure([&] { function->RawToMassVector({60000.0, 10.0, 70000.0}, masses); }));
+  EXPECT_TRUE(CatchFrameworkException([&] {
+    function->RawToMassVector({60000.0, 10.0, 70000.0}, masses);
+  }));
   EXPECT_EQ(masses, (std::vector<double>{1.0, 2.0}));
   std::vector<double> rawValues{3.0};
-  EXPECT_TRUE(CatchFailure([&] { function->MassToRawVector({100.0, -1.0}, rawValues); }));
+  EXPECT_TRUE(CatchFrameworkException([&] {
+    function->MassToRawVector({100.0, -1.0}, rawValues);
+  }));
   EXPECT_EQ(rawValues, std::vector<double>{3.0});
 }
 

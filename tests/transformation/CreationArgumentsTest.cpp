@@ -142,7 +142,7 @@ TEST_F(CreationArgumentsTest, WrongArgumentsAreRefusedNamingTheArgument) {
        "argument 1 (transformator) must be an ICalibrationTransformator"},
   };
   for (const TestCase& c : kCases) {
-    const auto failure = CatchFailure(
+    const auto failure = CatchFrameworkException(
         [&] { QMF::CreateQMFObjectWithArgs(c.classId, CCO::kComponentVersion, c.args); });
     ASSERT_TRUE(failure) << c.what << ": created";
     EXPECT_EQ(failure->GetId(), c.id) << c.what;

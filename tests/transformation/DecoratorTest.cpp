@@ -119,7 +119,7 @@ TEST_F(DecoratorTest, CheckersRefuseValuesOutsideTheirBoundsNamingValueAndBounds
     const auto fake = MakeDoublingFake();
     const auto checker = CreateChecker(kind, fake);
     for (const TestCase& c : kCases) {
-      const auto failure = CatchFailure([&] { checker->RawToMass(c.raw); });
+      const auto failure = CatchFrameworkException([&] { checker->RawToMass(c.raw); });
       ASSERT_TRUE(failure) << kind.name << ", raw " << c.raw;
       EXPECT_EQ(failure->GetId(), "Tavix.QMF.Exception.InvalidArgument");
       EXPECT_EQ(failure->GetArgument(), std::string(kind.valueText) + " " + c.text +
@@ -136,7 +136,7 @@ TEST_F(DecoratorTest, CheckersCheckAVectorWholeBeforePassingItOn) {
     const auto fake = MakeDoublingFake();
     const auto checker = CreateChecker(kind, fake);
     std::vector<double> masses{7.0};
-    const auto failure = CatchFailure([&] {
+    const auto failure = CatchFrameworkException([&] {
       checker->RawToMassVector({11.0, 12.0, 21.0, 13.0}, masses);
     });
     ASSERT_TRUE(failure) << kind.name;
@@ -150,11 +150,11 @@ TEST_F(DecoratorTest, CheckersRefuseARawValueOutsideTheirBoundsOnTheWayBack) {
   for (const CheckerKind& kind : kCheckerKinds) {
     const auto checker = CreateChecker(kind, MakeFake<FakeTransformator>());
     EXPECT_EQ(checker->MassToRaw(15.0), 15.0) << kind.name;
-    const auto failure = CatchFailure([&] { checker->MassToRaw(25.0); });
+    const auto failure = CatchFrameworkException([&] { checker->MassToRaw(25.0); });
     ASSERT_TRUE(failure) << kind.name;
     EXPECT_THAT(failure->GetArgument(), HasSubstr(" 25 is outside")) << kind.name;
     std::vector<double> rawValues{1.0};
-    EXPECT_TRUE(CatchFailure([&] {
+    EXPECT_TRUE(CatchFrameworkException([&] {
       checker->MassToRawVector({15.0, 5.0}, rawValues);
     })) << kind.name;
     EXPECT_EQ(rawValues, std::vector<double>{1.0}) << kind.name;
@@ -166,15 +166,15 @@ TEST_F(DecoratorTest, CheckerBoundsChangeInPlace) {
     const auto checker = CreateChecker(kind, MakeDoublingFake());
     EXPECT_EQ(kind.getLower(checker), kLower) << kind.name;
     EXPECT_EQ(kind.getUpper(checker), kUpper) << kind.name;
-    EXPECT_TRUE(CatchFailure([&] { checker->RawToMass(30.0); })) << kind.name;
+    EXPECT_TRUE(CatchFrameworkException([&] { checker->RawToMass(30.0); })) << kind.name;
     kind.setBounds(checker, 25.0, 35.0);
     EXPECT_EQ(kind.getLower(checker), 25.0) << kind.name;
     EXPECT_EQ(kind.getUpper(checker), 35.0) << kind.name;
     EXPECT_EQ(checker->RawToMass(30.0), 60.0) << kind.name;
-    EXPECT_TRUE(CatchFailure([&] { checker->RawToMass(15.0); })) << kind.name;
+    EXPECT_TRUE(CatchFrameworkException([&] { checker->RawToMass(15.0); })) << kind.name;
     // Bounds are not validated: an inverted pair accepts nothing.
     kind.setBounds(checker, 35.0, 25.0);
-    EXPECT_TRUE(CatchFailure([&] { checker->RawToMass(30.0); })) << kind.name;
+    EXPECT_TRUE(CatchFrameworkException([&] { checker->RawToMass(30.0); })) << kind.name;
   }
 }
 
@@ -186,7 +186,7 @@ TEST_F(DecoratorTest, ACheckerCreatedAroundNullConvertsOnceItWrapsATransformator
     ASSERT_TRUE(decorator) << kind.name;
     EXPECT_FALSE(decorator->GetDecoratedTransformator()) << kind.name;
     EXPECT_FALSE(checker->GetCalibrationConstants()) << kind.name;
-    const auto failure = CatchFailure([&] { checker->RawToMass(15.0); });
+    const auto failure = CatchFrameworkException([&] { checker->RawToMass(15.0); });
     ASSERT_TRUE(failure) << kind.name;
     EXPECT_EQ(failure->GetId(), "Tavix.QMF.Exception.InvalidOperation") << kind.name;
     EXPECT_THAT(failure->GetArgument(), HasSubstr("wraps no transformator")) << kind.name;
@@ -258,7 +258,7 @@ TEST_F(DecoratorTest, DecoratorsWithoutAWrappedTransformatorThrowOnEveryConversi
         [&] { decorator->MassToRawVector({15.0}, out); },
     };
     for (const auto& conversion : conversions) {
-      const auto failure = CatchFailure(conversion);
+      const auto failure = CatchFrameworkException(conversion);
       ASSERT_TRUE(failure) << decorator->ToString();
       EXPECT_EQ(failure->GetId(), "Tavix.QMF.Exception.InvalidOperation") << decorator->ToString();
     }
@@ -336,17 +336,17 @@ TEST_F(DecoratorTest, HPCRefusesMassesWhereTheCorrectionHasNoPositiveScale) {
   // a0 = -1e6 ppm makes the scale 1 + p·1e-6 exactly zero; -2e6 makes it negative.
   for (const double a0 : {-1e6, -2e6}) {
     const auto hpc = CreateHPC(AsTransformator(MakeFake<FakeTransformator>()), a0, 0.0, 0.0);
-    const auto failure = CatchFailure([&] { hpc->RawToMass(100.0); });
+    const auto failure = CatchFrameworkException([&] { hpc->RawToMass(100.0); });
     ASSERT_TRUE(failure) << "a0 = " << a0;
     EXPECT_EQ(failure->GetId(), "Tavix.QMF.Exception.InvalidArgument");
     EXPECT_THAT(failure->GetArgument(), HasSubstr("mass 100 Da")) << "a0 = " << a0;
-    EXPECT_TRUE(CatchFailure([&] { hpc->MassToRaw(100.0); })) << "a0 = " << a0;
+    EXPECT_TRUE(CatchFrameworkException([&] { hpc->MassToRaw(100.0); })) << "a0 = " << a0;
   }
   // With a1 = 2000 ppm/Da the corrected mass m / (1 + 2e-3·m) stays below 500 Da: 100 Da comes
   // from 125 Da, and 1000 Da from no mass at all.
   const auto steep = CreateHPC(AsTransformator(MakeFake<FakeTransformator>()), 0.0, 2e3, 0.0);
   EXPECT_LE(UlpsFrom(steep->MassToRaw(100.0), 125.0), kCorrectionRoundTripUlps);
-  const auto failure = CatchFailure([&] { steep->MassToRaw(1000.0); });
+  const auto failure = CatchFrameworkException([&] { steep->MassToRaw(1000.0); });
   ASSERT_TRUE(failure);
   EXPECT_THAT(failure->GetArgument(), HasSubstr("1000 Da is not reached by the correction"));
 }
@@ -358,7 +358,9 @@ TEST_F(DecoratorTest, HPCCoefficientsChangeInPlace) {
   EXPECT_EQ(asHPC->GetCorrectionCoefficients(), (std::vector<double>{kA0, kA1, kA2}));
   asHPC->SetCorrectionCoefficients({0.0, 0.0, 0.0});
   EXPECT_EQ(hpc->RawToMass(524.2648), 524.2648);
-  const auto failure = CatchFailure([&] { asHPC->SetCorrectionCoefficients({1.0, 2.0}); });
+  const auto failure = CatchFrameworkException([&] {
+    asHPC->SetCorrectionCoefficients({1.0, 2.0});
+  });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->GetId(), "Tavix.QMF.Exception.InvalidArgument");
   EXPECT_EQ(asHPC->GetCorrectionCoefficients(), (std::vector<double>{0.0, 0.0, 0.0}));

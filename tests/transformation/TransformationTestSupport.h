@@ -11,6 +11,7 @@
 
 #include "Tavix/CCO/CCO.h"
 #include "Tavix/QMF/QMF.h"
+#include "support/CatchException.h"
 #include "support/LiveObjectTest.h"
 #include "support/ModulePaths.h"
 
@@ -44,17 +45,6 @@ inline QMF::CQMFPtr<CCO::ICalibrationTransformator> CreateTOF2Function(double c1
   return CreateComponent<CCO::ICalibrationTransformator>(
       CCO::TOF2CalibrationFunctionClassId(), QMF::Real64::Create(c1), QMF::Real64::Create(c2),
       QMF::Real64::Create(c3), QMF::Real64::Create(c4), QMF::Real64::Create(c5));
-}
-
-/// The framework exception that `call` throws, or null when it returns normally.
-template <class Call>
-QMF::CQMFPtr<QMF::IException> CatchFailure(Call&& call) {
-  try {
-    std::forward<Call>(call)();
-  } catch (const QMF::CQMFPtr<QMF::IException>& failure) {
-    return failure;
-  }
-  return nullptr;
 }
 
 /// Distance of `actual` from `expected` in units of the last place of `expected` (a normal,

@@ -134,7 +134,8 @@ TEST_F(TypeListFactoryTest, CreatesInstancesByIdentifierVersionAndName) {
   EXPECT_FALSE(types.factory->CreateInstance(std::string("Tavix.Test.Delta")));
   EXPECT_FALSE(types.factory->CreateInstance(std::string("Tavix.Test.Delta"), two));
   // A record that cannot create with arguments says so through its own exception.
-  const auto failure = CatchFailure([&] { types.factory->CreateInstance(kBetaId, two); });
+  const auto failure =
+      CatchFrameworkException([&] { types.factory->CreateInstance(kBetaId, two); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->GetId(), "Tavix.QMF.Exception.NotCreatable");
 }
@@ -149,7 +150,7 @@ TEST_F(TypeListFactoryTest, CreateInstanceOfAnUnknownIdentifierThrowsKeyNotFound
       [&] { types.factory->CreateInstance(kUnknownId, "1.0.0.0", none); },
   };
   for (const auto& call : calls) {
-    const auto failure = CatchFailure(call);
+    const auto failure = CatchFrameworkException(call);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->GetId(), "KeyNotFound");
     EXPECT_EQ(failure->GetArgument(), QMF::GuidToString(kUnknownId));
@@ -162,7 +163,7 @@ TEST_F(TypeListFactoryTest, EnumeratesItsEntriesInIdentifierOrderThroughTheMap) 
   EXPECT_EQ(types.map->GetCount(), 3u);
   const auto enumerator = types.map->GetEnumerator();
   EXPECT_TRUE(QMF::CQMFPtr<QMF::IObject>(enumerator)->GetType());
-  const auto failure = CatchFailure([&] { enumerator->GetCurrent(); });
+  const auto failure = CatchFrameworkException([&] { enumerator->GetCurrent(); });
   ASSERT_TRUE(failure) << "GetCurrent before the first MoveNext";
   EXPECT_EQ(failure->GetId(), "Tavix.QMF.Exception.InvalidOperation");
 
@@ -178,7 +179,8 @@ TEST_F(TypeListFactoryTest, EnumeratesItsEntriesInIdentifierOrderThroughTheMap) 
     EXPECT_FALSE(enumerator->HasNext());
     EXPECT_FALSE(enumerator->MoveNext());
     EXPECT_FALSE(enumerator->MoveNext());
-    EXPECT_TRUE(CatchFailure([&] { enumerator->GetCurrent(); })) << "GetCurrent past the end";
+    EXPECT_TRUE(CatchFrameworkException([&] { enumerator->GetCurrent(); }))
+        << "GetCurrent past the end";
     enumerator->Reset();
   }
 }
@@ -241,7 +243,7 @@ TEST_F(TypeListFactoryTest, KeyAndValueViewsShowThePresentContentsReadOnly) {
       [&] { values->Add(types.gamma); },
   };
   for (const auto& change : changes) {
-    const auto failure = CatchFailure(change);
+    const auto failure = CatchFrameworkException(change);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->GetId(), "MutatingReadOnlyCollection");
   }
@@ -252,14 +254,14 @@ TEST_F(TypeListFactoryTest, MapOperationsKeepTheirContracts) {
   const Types types;
   const auto& map = types.map;
   // Absent keys: GetItem throws, TryGetValue reports false and leaves its output alone.
-  const auto notFound = CatchFailure([&] { map->GetItem(kUnknownId); });
+  const auto notFound = CatchFrameworkException([&] { map->GetItem(kUnknownId); });
   ASSERT_TRUE(notFound);
   EXPECT_EQ(notFound->GetId(), "KeyNotFound");
   TypePtr out = types.beta;
   EXPECT_FALSE(map->TryGetValue(kUnknownId, out));
   EXPECT_TRUE(out.IsSameObject(types.beta));
   // Add refuses a present key and keeps the stored record; SetItem replaces it.
-  const auto duplicate = CatchFailure([&] { map->Add(kAlphaId, types.beta); });
+  const auto duplicate = CatchFrameworkException([&] { map->Add(kAlphaId, types.beta); });
   ASSERT_TRUE(duplicate);
   EXPECT_EQ(duplicate->GetId(), "ItemWithSameKeyAlreadyAdded");
   EXPECT_EQ(duplicate->GetArgument(), QMF::GuidToString(kAlphaId));
@@ -275,8 +277,8 @@ TEST_F(TypeListFactoryTest, MapOperationsKeepTheirContracts) {
   EXPECT_FALSE(map->Remove(kAlphaId));
   // CopyTo refuses a destination without room, writing nothing.
   std::vector<GuidTypePair> destination(2);
-  EXPECT_TRUE(CatchFailure([&] { map->CopyTo(destination, 1); }));
-  EXPECT_TRUE(CatchFailure([&] { map->CopyTo(destination, -1); }));
+  EXPECT_TRUE(CatchFrameworkException([&] { map->CopyTo(destination, 1); }));
+  EXPECT_TRUE(CatchFrameworkException([&] { map->CopyTo(destination, -1); }));
   EXPECT_FALSE(destination[0].second);
   map->CopyTo(destination, 0);
   EXPECT_EQ(destination[0].first, kBetaId);
@@ -292,7 +294,7 @@ TEST_F(TypeListFactoryTest, RefusesTwoRecordsWithOneIdentifierAndSkipsNullOnes) 
   const Types types;
   const TypePtr secondAlpha = QMF::Type::Create("Tavix.Test.Alpha2", "Tavix.Test", "", "1.0.0.0",
                                                 kAlphaId, nullptr, nullptr);
-  const auto failure = CatchFailure([&] {
+  const auto failure = CatchFrameworkException([&] {
     QMF::Factory::CreateTypeListFactory({types.alpha, secondAlpha});
   });
   ASSERT_TRUE(failure);
