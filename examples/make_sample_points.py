@@ -9,23 +9,34 @@ gives the same file on every run.
     python3 examples/make_sample_points.py > examples/esi-tuning-mix.csv
 """
 
+import os
 import random
 import sys
 
-# m/z of the [M+H]+ calibrant ions, as they stand in the project's calibrant table
-# (shared/data/calibrants.csv: monoisotopic ion masses minus one electron).
-CALIBRANTS = [
-    ("betaine", 118.08625505),
-    ("hexamethoxyphosphazine", 322.048122758),
-    ("fluoroalkoxy phosphazine 1", 622.028960711),
-    ("fluoroalkoxy phosphazine 2", 922.009798664),
-    ("fluoroalkoxy phosphazine 3", 1221.99063662),
-    ("fluoroalkoxy phosphazine 4", 1521.97147457),
-    ("fluoroalkoxy phosphazine 5", 1821.95231252),
-    ("fluoroalkoxy phosphazine 6", 2121.93315047),
-    ("fluoroalkoxy phosphazine 7", 2421.91398843),
-    ("fluoroalkoxy phosphazine 8", 2721.89482638),
-]
+# The calibrant ions and their m/z, read from the table beside this script
+# (esi-tuning-mix-calibrants.csv: monoisotopic ion masses minus one electron), in its order.
+CALIBRANT_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                               "esi-tuning-mix-calibrants.csv")
+
+
+def read_calibrants(path):
+    """(name, m/z) of each row of a `name,mz` table; '#' starts a comment."""
+    rows = []
+    with open(path, encoding="utf-8") as table:
+        header_seen = False
+        for line in table:
+            content = line.split("#", 1)[0].strip()
+            if not content:
+                continue
+            if not header_seen:
+                if content.replace(" ", "") != "name,mz":
+                    raise SystemExit("%s: expected the header 'name,mz'" % path)
+                header_seen = True
+                continue
+            name, mass = (field.strip() for field in content.split(","))
+            rows.append((name, float(mass)))
+    return rows
+
 
 # TOF2 constants of a plausible reflectron instrument: a 100 ns (0.1 us) start offset, c2 such
 # that m/z 2722 flies about 78 us, and small higher-order terms of a few ns at the top of the
@@ -56,7 +67,7 @@ def main():
               % (C3, C4, C5, TIME_NOISE_RELATIVE))
     out.write("# time (about 1 ppm in mass), random.Random(%d).gauss.\n" % SEED)
     out.write("raw,reference\n")
-    for name, mass in CALIBRANTS:
+    for name, mass in read_calibrants(CALIBRANT_TABLE):
         exact = flight_time(mass)
         noisy = exact * (1.0 + rng.gauss(0.0, TIME_NOISE_RELATIVE))
         out.write("%.*f,%s  # %s\n" % (DECIMALS, noisy, repr(mass), name))
