@@ -1,0 +1,154 @@
+// Matching calibrants to observed peaks.
+#include "host/calibrate/PeakMatching.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <tuple>
+
+#include "host/calibrate/RobustSpread.h"
+
+namespace Tavix::Host {
+namespace {
+
+constexpr double kPpm = 1e-6;
+/// The lower edge of a window stays above zero m/z, whatever its width.
+constexpr double kLowestRelativeMass = 1e-3;
+
+/// A peak inside a calibrant's window.
+struct Candidate {
+  std::size_t calibrant = 0;
+  std::size_t position = 0;  // in the sorted peaks
+  double offsetPpm = 0.0;
+};
+
+/// Every (calibrant, peak) pair inside the window, in calibrant order then peak order; the
+/// offsets are the module's ppm errors of the peaks against the calibrant's reference m/z.
+std::vector<Candidate> FindCandidates(const SortedPeaks& peaks,
+                                      const std::vector<double>& referenceMasses,
+                                      CalibrationUnderFit& calibration, const MatchWindow& window) {
+  std::vector<Candidate> candidates;
+  std::vector<double> raws;
+  std::vector<double> references;
+  const double lowFactor =
+      std::max(kLowestRelativeMass, 1.0 + (window.centrePpm - window.halfWidthPpm) * kPpm);
+  const double highFactor = 1.0 + (window.centrePpm + window.halfWidthPpm) * kPpm;
+  for (std::size_t calibrant = 0; calibrant < referenceMasses.size(); ++calibrant) {
+    const double mass = referenceMasses[calibrant];
+    const double rawA = calibration.MassToRaw(mass * lowFactor);
+    const double rawB = calibration.MassToRaw(mass * highFactor);
+    const auto [first, last] = peaks.Within(std::min(rawA, rawB), std::max(rawA, rawB));
+    for (std::size_t position = first; position < last; ++position) {
+      candidates.push_back(Candidate{calibrant, position, 0.0});
+      raws.push_back(peaks.Raw(position));
+      references.push_back(mass);
+    }
+  }
+  if (candidates.empty()) return candidates;
+  const std::vector<double> errors = calibration.ErrorsPpm(raws, references);
+  // The flight-time range holds the window exactly only where the law is linear; the ppm test
+  // decides.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (std::fabs(errors[i] - window.centrePpm) <= window.halfWidthPpm) {
+      candidates[kept] = candidates[i];
+      candidates[kept].offsetPpm = errors[i];
+      ++kept;
+    }
+  }
+  candidates.resize(kept);
+  return candidates;
+}
+
+}  // namespace
+
+SortedPeaks::SortedPeaks(const std::vector<double>& raws) : m_inputIndices(raws.size()) {
+  std::iota(m_inputIndices.begin(), m_inputIndices.end(), std::size_t{0});
+  std::stable_sort(m_inputIndices.begin(), m_inputIndices.end(),
+                   [&raws](std::size_t a, std::size_t b) { return raws[a] < raws[b]; });
+  m_raws.reserve(raws.size());
+  for (const std::size_t index : m_inputIndices) m_raws.push_back(raws[index]);
+}
+
+std::pair<std::size_t, std::size_t> SortedPeaks::Within(double low, double high) const {
+  const auto first = std::lower_bound(m_raws.begin(), m_raws.end(), low);
+  const auto last = std::upper_bound(first, m_raws.end(), high);
+  return {static_cast<std::size_t>(first - m_raws.begin()),
+          static_cast<std::size_t>(last - m_raws.begin())};
+}
+
+std::vector<CalibrantMatch> MatchCalibrants(const SortedPeaks& peaks,
+                                            const std::vector<double>& referenceMasses,
+                                            CalibrationUnderFit& calibration,
+                                            const MatchWindow& window) {
+  std::vector<Candidate> candidates = FindCandidates(peaks, referenceMasses, calibration, window);
+  std::vector<CalibrantMatch> matches(referenceMasses.size());
+  for (const Candidate& candidate : candidates) ++matches[candidate.calibrant].peaksInWindow;
+
+  const auto distance = [&window](const Candidate& c) {
+    return std::fabs(c.offsetPpm - window.centrePpm);
+  };
+  std::sort(candidates.begin(), candidates.end(),
+            [&distance](const Candidate& a, const Candidate& b) {
+              return std::make_tuple(distance(a), a.calibrant, a.position) <
+                     std::make_tuple(distance(b), b.calibrant, b.position);
+            });
+  // Peaks taken so far, by sorted position; only positions that are candidates are ever asked.
+  std::vector<std::size_t> takenPositions;
+  for (const Candidate& candidate : candidates) {
+    CalibrantMatch& match = matches[candidate.calibrant];
+    if (match.Matched()) continue;
+    const auto place =
+        std::lower_bound(takenPositions.begin(), takenPositions.end(), candidate.position);
+    if (place != takenPositions.end() && *place == candidate.position) continue;
+    takenPositions.insert(place, candidate.position);
+    match.peak = peaks.InputIndex(candidate.position);
+    match.raw = peaks.Raw(candidate.position);
+    match.offsetPpm = candidate.offsetPpm;
+  }
+  return matches;
+}
+
+OffsetVote VoteOffset(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
+                      CalibrationUnderFit& calibration, double searchHalfWidthPpm,
+                      double binHalfWidthPpm) {
+  std::vector<Candidate> candidates =
+      FindCandidates(peaks, referenceMasses, calibration, MatchWindow{0.0, searchHalfWidthPpm});
+  OffsetVote vote;
+  if (candidates.empty()) return vote;
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return std::make_tuple(a.offsetPpm, a.calibrant, a.position) <
+           std::make_tuple(b.offsetPpm, b.calibrant, b.position);
+  });
+
+  // Slide a bin [offset of `first`, that + its width] over the sorted offsets, keeping the count
+  // of candidates per calibrant and of calibrants with at least one.
+  const double binWidth = 2.0 * binHalfWidthPpm;
+  std::vector<std::size_t> perCalibrant(referenceMasses.size(), 0);
+  std::size_t distinct = 0;
+  std::size_t end = 0;
+  std::size_t bestFirst = 0;
+  std::size_t bestEnd = 0;
+  double bestSpread = 0.0;
+  for (std::size_t first = 0; first < candidates.size(); ++first) {
+    while (end < candidates.size() &&
+           candidates[end].offsetPpm <= candidates[first].offsetPpm + binWidth) {
+      if (perCalibrant[candidates[end].calibrant]++ == 0) ++distinct;
+      ++end;
+    }
+    const double spread = candidates[end - 1].offsetPpm - candidates[first].offsetPpm;
+    if (distinct > vote.calibrants || (distinct == vote.calibrants && spread < bestSpread)) {
+      vote.calibrants = distinct;
+      bestFirst = first;
+      bestEnd = end;
+      bestSpread = spread;
+    }
+    if (--perCalibrant[candidates[first].calibrant] == 0) --distinct;
+  }
+  std::vector<double> offsets;
+  for (std::size_t i = bestFirst; i < bestEnd; ++i) offsets.push_back(candidates[i].offsetPpm);
+  vote.shiftPpm = ComputeRobustSpread(std::move(offsets)).median;
+  return vote;
+}
+
+}  // namespace Tavix::Host

@@ -1,0 +1,86 @@
+// Matching calibrants to observed peaks: each calibrant's reference m/z to the nearest peak in
+// m/z under the current calibration, inside a window, one calibrant per peak.
+//
+//   SortedPeaks peaks(flightTimes);                        // sorted once
+//   OffsetVote vote = VoteOffset(peaks, masses, calibration, 1000.0);
+//   std::vector<CalibrantMatch> matches =
+//       MatchCalibrants(peaks, masses, calibration, MatchWindow{vote.shiftPpm, 20.0});
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "host/calibrate/ChainCalibration.h"
+
+namespace Tavix::Host {
+
+/// The peaks' flight times in ascending order, each with its index in the input.
+class SortedPeaks {
+ public:
+  /// Sorts `raws` once, O(n log n); equal values keep their input order.
+  explicit SortedPeaks(const std::vector<double>& raws);
+
+  std::size_t Size() const { return m_raws.size(); }
+  double Raw(std::size_t position) const { return m_raws[position]; }
+  std::size_t InputIndex(std::size_t position) const { return m_inputIndices[position]; }
+  /// The positions [first, second) of the peaks with low <= raw <= high, by binary search.
+  std::pair<std::size_t, std::size_t> Within(double low, double high) const;
+
+ private:
+  std::vector<double> m_raws;
+  std::vector<std::size_t> m_inputIndices;
+};
+
+/// Where a calibrant looks for its peak: offsets (peak m/z - reference) / reference · 1e6 under
+/// the current calibration within [centrePpm - halfWidthPpm, centrePpm + halfWidthPpm].
+struct MatchWindow {
+  double centrePpm = 0.0;
+  double halfWidthPpm = 0.0;
+};
+
+/// What matching found for one calibrant.
+struct CalibrantMatch {
+  static constexpr std::size_t kNoPeak = std::numeric_limits<std::size_t>::max();
+  std::size_t peak = kNoPeak;                                   // input index of the matched peak
+  double raw = std::numeric_limits<double>::quiet_NaN();        // its flight time
+  double offsetPpm = std::numeric_limits<double>::quiet_NaN();  // of that peak, as in MatchWindow
+  std::size_t peaksInWindow = 0;  // every peak inside the calibrant's window
+  bool Matched() const { return peak != kNoPeak; }
+  /// Two or more peaks in the window: the nearest free one was taken, but the match may be wrong.
+  bool Ambiguous() const { return peaksInWindow > 1; }
+};
+
+/// One round of matching under the current calibration. Every (calibrant, peak) pair inside the
+/// window is a candidate; candidates are taken nearest first (by |offset - centre|, ties by
+/// calibrant, then by peak order), each when both its calibrant and its peak are still free. So
+/// a calibrant gets its nearest peak unless a nearer calibrant claimed it, and then its nearest
+/// free one. The window's bounds are turned into flight times with MassToRaw and searched in the
+/// sorted peaks: O(calibrants · log peaks + candidates · log candidates).
+std::vector<CalibrantMatch> MatchCalibrants(const SortedPeaks& peaks,
+                                            const std::vector<double>& referenceMasses,
+                                            CalibrationUnderFit& calibration,
+                                            const MatchWindow& window);
+
+/// The common offset of the calibrants' peaks under a starting calibration that may be several
+/// hundred ppm off. A drift of flight length or voltages moves every peak by about the same
+/// number of ppm, while peaks that belong to no calibrant fall at random offsets; so the offset
+/// bin of width 2 · binHalfWidthPpm that holds candidates of the most distinct calibrants,
+/// among all candidates within ±searchHalfWidthPpm, is where the calibrants' own peaks are.
+struct OffsetVote {
+  double shiftPpm = 0.0;       // median offset of the candidates in the winning bin
+  std::size_t calibrants = 0;  // distinct calibrants with a candidate in it
+};
+
+/// Half-width of the vote's bin: wide enough to hold 1 ppm noise and the slight change of a
+/// drift's ppm offset across the m/z range, narrow enough that random peaks rarely line up.
+inline constexpr double kOffsetVoteHalfWidthPpm = 20.0;
+
+/// Ties of the vote go to the bin whose candidates spread least, then to the lower offset.
+OffsetVote VoteOffset(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
+                      CalibrationUnderFit& calibration, double searchHalfWidthPpm,
+                      double binHalfWidthPpm = kOffsetVoteHalfWidthPpm);
+
+}  // namespace Tavix::Host

@@ -1,0 +1,148 @@
+// The robust rule: least squares, and exclusion one at a time by median and MAD.
+#include "host/calibrate/OutlierRejection.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "calibrate/CalibrateTestSupport.h"
+#include "calibrate/SyntheticAcquisition.h"
+#include "host/HostErrors.h"
+#include "host/TimeLawFit.h"
+
+namespace Tavix::Host {
+namespace {
+
+using Testing::AcquisitionSpec;
+using Testing::MakeAcquisition;
+using Testing::TestComponents;
+using Testing::TrueConstants;
+using Testing::TrueTime;
+
+constexpr double kPpm = 1e-6;
+
+/// Calibration points of a synthetic acquisition: each calibrant with its own peak, the ones
+/// named in `offsetsPpm` moved by that many ppm of m/z.
+std::vector<CalibrationPoint> Points(TimeLawModel model, std::size_t count,
+                                     const std::vector<std::pair<std::size_t, double>>& offsetsPpm,
+                                     std::uint64_t seed) {
+  AcquisitionSpec spec;
+  spec.model = model;
+  spec.calibrants = count;
+  spec.seed = seed;
+  const Testing::Acquisition acquisition = MakeAcquisition(spec);
+  std::vector<double> raws;
+  for (std::size_t i = 0; i < count; ++i)
+    raws.push_back(acquisition.peakRaws[acquisition.ownPeak[i]]);
+  for (const auto& [index, ppm] : offsetsPpm) {
+    raws[index] = TrueTime(model, acquisition.referenceMasses[index] * (1.0 + ppm * kPpm));
+  }
+  return Testing::PointsOf(raws, acquisition.referenceMasses);
+}
+
+std::size_t CountUsed(const RobustFit& fit) {
+  std::size_t used = 0;
+  for (const bool flag : fit.used) used += flag ? 1 : 0;
+  return used;
+}
+
+TEST(OutlierRejectionTest, CleanPointsAreAllUsedAndGiveThePlainFit) {
+  for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
+    const std::vector<CalibrationPoint> points = Points(model, 30, {}, 11);
+    ChainCalibration calibration(model, TrueConstants(model), TestComponents());
+    const RobustFit fit = FitRejectingOutliers(points, calibration, OutlierRule{});
+    EXPECT_EQ(CountUsed(fit), points.size()) << ModelName(model);
+    EXPECT_EQ(fit.constants, FitTimeLaw(model, points, "plain").constants) << ModelName(model);
+    EXPECT_EQ(calibration.Constants(), fit.constants) << "left at the fitted constants";
+    for (const std::string& reason : fit.reasons) EXPECT_TRUE(reason.empty());
+  }
+}
+
+TEST(OutlierRejectionTest, ExcludesExactlyTheOutliersAndSaysWhy) {
+  struct TestCase {
+    TimeLawModel model;
+    std::vector<std::pair<std::size_t, double>> outliers;  // calibrant index, ppm off
+  };
+  const TestCase kCases[] = {
+      // One point in the middle and one at the high-leverage low end of the range.
+      {TimeLawModel::kTOF1, {{14, 20.0}}},
+      {TimeLawModel::kTOF2, {{14, 20.0}}},
+      {TimeLawModel::kTOF2, {{0, -25.0}}},
+      // Several at once, of both signs.
+      {TimeLawModel::kTOF2, {{3, 30.0}, {17, -15.0}, {28, 60.0}}},
+  };
+  for (const TestCase& test : kCases) {
+    const std::vector<CalibrationPoint> points = Points(test.model, 30, test.outliers, 23);
+    ChainCalibration calibration(test.model, TrueConstants(test.model), TestComponents());
+    const RobustFit fit = FitRejectingOutliers(points, calibration, OutlierRule{});
+    std::vector<bool> expected(points.size(), true);
+    for (const auto& outlier : test.outliers) expected[outlier.first] = false;
+    EXPECT_EQ(fit.used, expected) << ModelName(test.model) << ", first outlier "
+                                  << test.outliers.front().first;
+    for (const auto& outlier : test.outliers) {
+      EXPECT_NE(fit.reasons[outlier.first].find("outlier: error"), std::string::npos)
+          << fit.reasons[outlier.first];
+      EXPECT_NE(fit.reasons[outlier.first].find("robust SDs"), std::string::npos);
+    }
+    // The fit is of the used points only.
+    std::vector<CalibrationPoint> used;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (expected[i]) used.push_back(points[i]);
+    }
+    EXPECT_EQ(fit.constants, FitTimeLaw(test.model, used, "used").constants);
+  }
+}
+
+TEST(OutlierRejectionTest, NeverUsesFewerThanTwoPointsMoreThanTheConstants) {
+  // A threshold of zero makes every step exclude a point: the rule must stop at k + 2.
+  OutlierRule excludeAll;
+  excludeAll.thresholdSpreads = 0.0;
+  for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
+    const std::vector<CalibrationPoint> points = Points(model, 12, {}, 5);
+    ChainCalibration calibration(model, TrueConstants(model), TestComponents());
+    const RobustFit fit = FitRejectingOutliers(points, calibration, excludeAll);
+    EXPECT_EQ(CountUsed(fit), ConstantCount(model) + 2) << ModelName(model);
+  }
+  // With only k + 2 points nothing is excluded, however far one lies.
+  ChainCalibration calibration(TimeLawModel::kTOF1, TrueConstants(TimeLawModel::kTOF1),
+                               TestComponents());
+  const std::vector<CalibrationPoint> five = Points(TimeLawModel::kTOF1, 5, {{2, 500.0}}, 5);
+  EXPECT_EQ(CountUsed(FitRejectingOutliers(five, calibration, OutlierRule{})), 5U);
+}
+
+TEST(OutlierRejectionTest, WithoutRejectionEveryPointIsUsed) {
+  const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 30, {{14, 20.0}}, 23);
+  ChainCalibration calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
+                               TestComponents());
+  OutlierRule rule;
+  rule.rejectOutliers = false;
+  const RobustFit fit = FitRejectingOutliers(points, calibration, rule);
+  EXPECT_EQ(CountUsed(fit), points.size());
+  EXPECT_EQ(fit.constants, FitTimeLaw(TimeLawModel::kTOF2, points, "all").constants);
+}
+
+TEST(OutlierRejectionTest, NoiseFreePointsAreNotSplitOverRoundingDifferences) {
+  // Exact flight times leave errors of about 1e-9 ppm; the spread floor keeps them all.
+  std::vector<double> raws;
+  std::vector<double> masses;
+  for (int i = 0; i < 12; ++i) {
+    masses.push_back(150.0 + 230.0 * i);
+    raws.push_back(TrueTime(TimeLawModel::kTOF2, masses.back()));
+  }
+  ChainCalibration calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
+                               TestComponents());
+  const RobustFit fit =
+      FitRejectingOutliers(Testing::PointsOf(raws, masses), calibration, OutlierRule{});
+  EXPECT_EQ(CountUsed(fit), masses.size());
+  EXPECT_DOUBLE_EQ(fit.ruleSpreadPpm, kSpreadFloorPpm);
+}
+
+TEST(OutlierRejectionTest, TooFewPointsToFitIsADataError) {
+  const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 5, {}, 3);
+  ChainCalibration calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
+                               TestComponents());
+  EXPECT_THROW(FitRejectingOutliers(points, calibration, OutlierRule{}), DataError);
+}
+
+}  // namespace
+}  // namespace Tavix::Host
