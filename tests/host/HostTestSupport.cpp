@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -83,6 +84,26 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   result.out = ReadWholeFile(outPath);
   result.err = ReadWholeFile(errPath);
   return result;
+}
+
+std::size_t ChunkedSource::Read(char* buffer, std::size_t capacity) {
+  const std::size_t count = std::min({capacity, m_chunk, m_rest.size()});
+  if (count != 0) std::memcpy(buffer, m_rest.data(), count);
+  m_rest.remove_prefix(count);
+  return count;
+}
+
+std::size_t EndlessSource::Read(char* buffer, std::size_t capacity) {
+  std::size_t count = 0;
+  if (m_bytesRead < m_prefix.size()) {
+    count = std::min(capacity, m_prefix.size() - m_bytesRead);
+    std::memcpy(buffer, m_prefix.data() + m_bytesRead, count);
+  } else {
+    count = capacity;
+    std::memset(buffer, m_filler, count);
+  }
+  m_bytesRead += count;
+  return count;
 }
 
 }  // namespace Tavix::Host::Testing

@@ -7,6 +7,7 @@
 
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/LineReader.h"
 #include "host/PointsFile.h"
 
 namespace Tavix::Host {
@@ -30,6 +31,9 @@ TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
        {{100.0, 118.5, 5}, {200.0, 322.0, 7}}},
       // Windows line endings and a UTF-8 byte-order mark.
       {"\xEF\xBB\xBFraw,reference\r\n100,118.5\r\n", {{100.0, 118.5, 2}}},
+      // Old-Mac line ends, alone and mixed with the others; each is one line.
+      {"raw,reference\r100,118.5\r\r200,322\r", {{100.0, 118.5, 2}, {200.0, 322.0, 4}}},
+      {"raw,reference\r\n100,118.5\r200,322\n", {{100.0, 118.5, 2}, {200.0, 322.0, 3}}},
       // Number forms from_chars reads: exponents, a leading '+', negative raw values, no
       // leading digit.
       {"raw,reference\n1.5e4,+1e2\n-3,.5\n", {{15000.0, 100.0, 2}, {-3.0, 0.5, 3}}},
@@ -50,7 +54,7 @@ TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
 
 TEST(PointsFileTest, RefusesEveryFaultWithFileLineAndReason) {
   struct TestCase {
-    const char* text;     // whole file
+    std::string text;     // whole file
     const char* message;  // expected start of the message: file and line
     const char* reason;   // substring naming the fault
   };
@@ -86,6 +90,10 @@ TEST(PointsFileTest, RefusesEveryFaultWithFileLineAndReason) {
       {"\r\n# c\r\nraw,reference\r\n\r\n100,x\r\n", "mix.csv:5: ", "'x'"},
       // Control bytes are shown escaped, so the message stays one printable line.
       {"raw,reference\n1\x01,118\n", "mix.csv:2: ", "'1\\x01'"},
+      // UTF-16 text, with or without a byte-order mark, is named as such.
+      {std::string("\xFF\xFEr\0a\0w\0", 8),
+       "mix.csv:1: ", "UTF-16 is not supported; save the file as UTF-8"},
+      {std::string("\0r\0a\0w\0,", 8), "mix.csv:1: ", "UTF-16 is not supported"},
   };
   for (const TestCase& test : kCases) {
     try {
@@ -109,6 +117,17 @@ TEST(PointsFileTest, QuotesOnlyTheStartOfAVeryLongField) {
     const std::string message = error.what();
     EXPECT_LT(message.size(), 200U) << message;
     EXPECT_NE(message.find("...'"), std::string::npos) << message;
+  }
+}
+
+TEST(PointsFileTest, RefusesALineOverTheLimitNamingIt) {
+  const std::string text = "raw,reference\n100,118\n" + std::string(kMaxLineLength, ' ') + "1,2\n";
+  try {
+    ParsePoints(text, "mix.csv");
+    ADD_FAILURE() << "accepted a line of " << kMaxLineLength + 3 << " bytes";
+  } catch (const DataError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "mix.csv:3: the line is longer than " + std::to_string(kMaxLineLength) + " bytes");
   }
 }
 
