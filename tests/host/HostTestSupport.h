@@ -41,9 +41,30 @@ struct ProgramResult {
   std::string err;
 };
 
+/// How a program is run, beyond its arguments.
+struct ProgramOptions {
+  std::string standardInput = "/dev/null";  // the file its standard input reads
+  std::size_t addressSpaceLimit = 0;        // its RLIMIT_AS in bytes; 0 for the inherited one
+};
+
 /// Runs `program` with `arguments` (without argv[0]) to completion, its standard output and
 /// error captured separately, its standard input empty.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+/// The same with its standard input and address-space limit given by `options`.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProgramOptions& options);
+
+/// Whether the tests run under a sanitizer, whose runtime reserves far more address space than
+/// the program uses (an address-space limit then measures the sanitizer).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kUnderSanitizer =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
 
 /// The bytes of a text at most `chunkSize` at a time, as a pipe may give them: readers must not
 /// depend on where one read ends.
