@@ -2,6 +2,7 @@
 #include "host/HostMain.h"
 
 #include <exception>
+#include <new>
 #include <ostream>
 
 #include "Tavix/QMF/IException.h"
@@ -9,6 +10,7 @@
 #include "host/CommandLine.h"
 #include "host/HostErrors.h"
 #include "host/HostModules.h"
+#include "host/OutOfMemory.h"
 #include "host/PointsFile.h"
 #include "host/ReportJson.h"
 #include "host/ReportText.h"
@@ -42,17 +44,25 @@ int RunTypes(const ParsedCommand& command, std::ostream& out) {
 
 int RunReportCommand(const ReportRequest& request, std::ostream& out, std::ostream& err) {
   const std::vector<CalibrationPoint> points = ReadPointsFile(request.pointsPath);
-  const HostModules modules = LoadModulesFrom(request.moduleDirectory);
-  const HostComponents components = CreateHostComponents(modules);
-  const CalibrationReport report = RunReport(request, points, components);
+  const HostModules modules =
+      WhileDoing("loading the modules", [&] { return LoadModulesFrom(request.moduleDirectory); });
+  const HostComponents components =
+      WhileDoing("creating the components", [&] { return CreateHostComponents(modules); });
+  const CalibrationReport report =
+      WhileDoing("computing the report", [&] { return RunReport(request, points, components); });
   // The plot is written before anything is printed: a plot that cannot be written fails the
   // whole command, and then no report appears either.
-  if (request.plotPath) WriteFileAtomically(*request.plotPath, RenderResidualPlot(report));
-  if (request.json) {
-    WriteReportJson(report, out);
-  } else {
-    WriteReportText(report, out);
+  if (request.plotPath) {
+    WhileDoing("writing the plot",
+               [&] { WriteFileAtomically(*request.plotPath, RenderResidualPlot(report)); });
   }
+  WhileDoing("writing the report", [&] {
+    if (request.json) {
+      WriteReportJson(report, out);
+    } else {
+      WriteReportText(report, out);
+    }
+  });
   for (const std::string& warning : CollectWarnings(report)) {
     err << kWarningPrefix << OneLine(warning) << '\n';
   }
@@ -83,6 +93,10 @@ int RunHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return kExitDataError;
   } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
     err << kErrorPrefix << "a component failed: " << OneLine(exception->GetMessage()) << '\n';
+    return kExitDataError;
+  } catch (const std::bad_alloc&) {
+    // The last resort: steps that know what they were doing say so themselves (OutOfMemory.h).
+    err << kErrorPrefix << "out of memory while running the command\n";
     return kExitDataError;
   } catch (const std::exception& error) {
     err << kErrorPrefix << OneLine(error.what()) << '\n';

@@ -2,19 +2,24 @@
 #include "host/HostTestSupport.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace Tavix::Host::Testing {
+namespace {
+
+/// The exit status of a child that could not set itself up or start the program.
+constexpr int kCannotStartStatus = 127;
+
+}  // namespace
 
 ScopedTempDir::ScopedTempDir() {
   std::string pattern =
@@ -52,37 +57,69 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return RunProgram(program, arguments, ProgramOptions());
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProgramOptions& options) {
   const ScopedTempDir capture;
   const std::string outPath = (capture.Path() / "out").string();
   const std::string errPath = (capture.Path() / "err").string();
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
   for (std::string& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
 
+  // fork and exec rather than posix_spawn, which cannot set a resource limit in the child.
+  // Between the two only async-signal-safe calls are made.
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("cannot start " + program);
+  if (child == 0) {
+    const int in = ::open(options.standardInput.c_str(), O_RDONLY);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, STDIN_FILENO) < 0 ||
+        ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+      ::_exit(kCannotStartStatus);
+    }
+    if (options.addressSpaceLimit != 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(kCannotStartStatus);
+    }
+    ::execv(program.c_str(), pointers.data());
+    ::_exit(kCannotStartStatus);
+  }
   ProgramResult result;
-  pid_t child = 0;
-  const int spawned =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("cannot wait for " + program);
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (result.exitCode == kCannotStartStatus) throw std::runtime_error("cannot start " + program);
   result.out = ReadWholeFile(outPath);
   result.err = ReadWholeFile(errPath);
   return result;
+}
+
+std::size_t ChunkedSource::Read(char* buffer, std::size_t capacity) {
+  const std::size_t count = std::min({capacity, m_chunk, m_rest.size()});
+  if (count != 0) std::memcpy(buffer, m_rest.data(), count);
+  m_rest.remove_prefix(count);
+  return count;
+}
+
+std::size_t EndlessSource::Read(char* buffer, std::size_t capacity) {
+  std::size_t count = 0;
+  if (m_bytesRead < m_prefix.size()) {
+    count = std::min(capacity, m_prefix.size() - m_bytesRead);
+    std::memcpy(buffer, m_prefix.data() + m_bytesRead, count);
+  } else {
+    count = capacity;
+    std::memset(buffer, m_filler, count);
+  }
+  m_bytesRead += count;
+  return count;
 }
 
 }  // namespace Tavix::Host::Testing
