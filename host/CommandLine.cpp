@@ -6,6 +6,7 @@
 
 #include "host/HostErrors.h"
 #include "host/NumberText.h"
+#include "host/calibrate/CalibrateOptions.h"
 
 namespace Tavix::Host {
 namespace {
@@ -163,10 +164,17 @@ ParsedCommand ParseCommandLine(int argc, const char* const* argv, std::ostream& 
                    "Folder of the modules (default: beside the program, or ../lib/tavix/modules)")
       ->type_name("DIR");
 
+  CalibrateOptionTexts calibrateTexts;
+  CLI::App* calibrate = DeclareCalibrateOptions(app, calibrateTexts);
+  ApplyOptionTexts applyTexts;
+  CLI::App* apply = DeclareApplyOptions(app, applyTexts);
+
   // CLI11 reports a misspelt command as a missing one; name it instead.
   if (argc > 1 && argv[1][0] != '-' && !types->check_name(argv[1]) &&
-      !report->check_name(argv[1])) {
-    throw UsageError(QuoteForMessage(argv[1]) + " is no command (expected types or report)" +
+      !report->check_name(argv[1]) && !calibrate->check_name(argv[1]) &&
+      !apply->check_name(argv[1])) {
+    throw UsageError(QuoteForMessage(argv[1]) +
+                     " is no command (expected types, report, calibrate or apply)" +
                      UsageHint(&app));
   }
   try {
@@ -178,7 +186,11 @@ ParsedCommand ParseCommandLine(int argc, const char* const* argv, std::ostream& 
       app.exit(error, out, out);
       return ParsedCommand{};
     }
-    const CLI::App* failed = report->parsed() ? report : types->parsed() ? types : &app;
+    const CLI::App* failed = report->parsed()      ? report
+                             : calibrate->parsed() ? calibrate
+                             : apply->parsed()     ? apply
+                             : types->parsed()     ? types
+                                                   : &app;
     throw UsageError(std::string(error.what()) + UsageHint(failed));
   }
 
@@ -186,6 +198,16 @@ ParsedCommand ParseCommandLine(int argc, const char* const* argv, std::ostream& 
   if (types->parsed()) {
     command.kind = ParsedCommand::Kind::kTypes;
     if (types->count("--module-dir") > 0) command.moduleDirectory = typesModuleDirectory;
+    return command;
+  }
+  if (calibrate->parsed()) {
+    command.kind = ParsedCommand::Kind::kCalibrate;
+    command.calibrate = MakeCalibrateRequest(*calibrate, calibrateTexts);
+    return command;
+  }
+  if (apply->parsed()) {
+    command.kind = ParsedCommand::Kind::kApply;
+    command.apply = MakeApplyRequest(*apply, applyTexts);
     return command;
   }
   command.kind = ParsedCommand::Kind::kReport;

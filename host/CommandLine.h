@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "host/CalibrationReport.h"
+#include "host/calibrate/ApplyRun.h"
+#include "host/calibrate/CalibrateRun.h"
 
 namespace Tavix::Host {
 
@@ -23,13 +25,17 @@ inline constexpr const char* kVersionText = "tavix-calib 2.1.73.0";
 /// What the command line asks for.
 struct ParsedCommand {
   enum class Kind {
-    kDone,    // --help or --version: the text is printed, nothing more to do
-    kTypes,   // list the component types
-    kReport,  // run a calibration report
+    kDone,       // --help or --version: the text is printed, nothing more to do
+    kTypes,      // list the component types
+    kReport,     // run a calibration report
+    kCalibrate,  // calibrate from peaks and a calibrant table
+    kApply,      // write the m/z of every peak under a calibration
   };
   Kind kind = Kind::kDone;
   std::optional<std::string> moduleDirectory;  // for kTypes; kReport has its own in `report`
   ReportRequest report;
+  CalibrateRequest calibrate;
+  ApplyRequest apply;
 };
 
 /// Parses `argv`. --help and --version print to `out` and give Kind::kDone. Every other problem

@@ -17,6 +17,7 @@
 #include "host/ReportWarnings.h"
 #include "host/ResidualPlot.h"
 #include "host/TypeListing.h"
+#include "host/calibrate/CalibrateCommands.h"
 
 namespace Tavix::Host {
 namespace {
@@ -69,6 +70,11 @@ int RunReportCommand(const ReportRequest& request, std::ostream& out, std::ostre
   return kExitSuccess;
 }
 
+/// Warnings of the calibrate commands, one line each.
+WarningSink Warner(std::ostream& err) {
+  return [&err](const std::string& warning) { err << kWarningPrefix << OneLine(warning) << '\n'; };
+}
+
 }  // namespace
 
 int RunHost(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -83,6 +89,12 @@ int RunHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         break;
       case ParsedCommand::Kind::kReport:
         code = RunReportCommand(command.report, out, err);
+        break;
+      case ParsedCommand::Kind::kCalibrate:
+        code = RunCalibrateCommand(command.calibrate, out, Warner(err));
+        break;
+      case ParsedCommand::Kind::kApply:
+        code = RunApplyCommand(command.apply, out, Warner(err));
         break;
     }
   } catch (const UsageError& error) {

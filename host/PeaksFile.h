@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct Peak {
 /// content. `sourceName` names the file in messages. A header with no peaks gives an empty
 /// result.
 std::vector<Peak> ReadPeaks(ByteSource& source, const std::string& sourceName);
+
+/// ReadPeaks in bounded memory: the peaks in file order, handed to `consume` in chunks of
+/// `chunkSize` (the last may be smaller) as they are read, with the same rules and messages. A
+/// fault in the file throws after the chunks before it were consumed.
+void ReadPeaksInChunks(ByteSource& source, const std::string& sourceName, std::size_t chunkSize,
+                       const std::function<void(const std::vector<Peak>&)>& consume);
 
 /// ReadPeaks of the file at `path`, or of standard input for "-".
 std::vector<Peak> ReadPeaksFile(const std::string& path);

@@ -1,0 +1,22 @@
+// The folder of the running program.
+#include "host/ExecutableFolder.h"
+
+#include <system_error>
+
+namespace Tavix::Host {
+namespace {
+
+/// The running executable, as the kernel links it.
+constexpr const char* kSelfExecutableLink = "/proc/self/exe";
+
+}  // namespace
+
+std::optional<std::filesystem::path> ExecutableFolder() {
+  std::error_code error;
+  const std::filesystem::path executable =
+      std::filesystem::read_symlink(kSelfExecutableLink, error);
+  if (error) return std::nullopt;
+  return executable.parent_path();
+}
+
+}  // namespace Tavix::Host

@@ -1,0 +1,192 @@
+// `tavix-calib calibrate`: matching, the robust fit, and the figures before and after.
+#include "host/calibrate/CalibrateRun.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Tavix/QMF/IException.h"
+#include "host/HostErrors.h"
+#include "host/NumberText.h"
+#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/LeaveOneOut.h"
+
+namespace Tavix::Host {
+namespace {
+
+using ExceptionPtr = QMF::CQMFPtr<QMF::IException>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string Plural(std::size_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string WindowText(double halfWidthPpm) {
+  return "\xC2\xB1" + FormatShortest(halfWidthPpm) + " ppm";
+}
+
+/// The used calibrants' flight times and reference masses.
+struct UsedColumns {
+  std::vector<double> raws;
+  std::vector<double> references;
+};
+
+/// The module's masses and ppm errors of every matched calibrant, and the three figures and the
+/// robust spread of the used ones, under the calibration's current constants.
+CalibrationFigures Measure(ChainCalibration& calibration, std::vector<CalibrantResult>& table,
+                           const UsedColumns& used, std::uint32_t degreesOfFreedomUsed,
+                           bool after) {
+  std::vector<double> raws;
+  std::vector<double> references;
+  for (const CalibrantResult& calibrant : table) {
+    if (calibrant.status == CalibrantResult::Status::kUnmatched) continue;
+    raws.push_back(calibrant.raw);
+    references.push_back(calibrant.referenceMass);
+  }
+  const std::vector<double> errors = calibration.ErrorsPpm(raws, references);
+  std::vector<double> masses;
+  try {
+    calibration.Chain()->RawToMassVector(raws, masses);
+  } catch (const ExceptionPtr& exception) {
+    throw DataError("RawToMassVector failed on the matched peaks: " + exception->GetMessage());
+  }
+  std::size_t next = 0;
+  std::vector<double> usedErrors;
+  for (CalibrantResult& calibrant : table) {
+    if (calibrant.status == CalibrantResult::Status::kUnmatched) continue;
+    (after ? calibrant.massAfter : calibrant.massBefore) = masses[next];
+    (after ? calibrant.errorAfterPpm : calibrant.errorBeforePpm) = errors[next];
+    if (calibrant.status == CalibrantResult::Status::kUsed) usedErrors.push_back(errors[next]);
+    ++next;
+  }
+
+  CalibrationFigures figures;
+  figures.degreesOfFreedomUsed = degreesOfFreedomUsed;
+  figures.spread = ComputeRobustSpread(std::move(usedErrors));
+  const HostComponents& components = calibration.Components();
+  try {
+    figures.stdDev =
+        components.utilities->GetMassErrorStdDev(calibration.Chain(), used.raws, used.references);
+    figures.stdDevPpm = components.utilities->GetMassErrorStdDevPpm(calibration.Chain(), used.raws,
+                                                                    used.references);
+    figures.stdDevPpmUnbiased = components.utilities->GetMassErrorStdDevPpmUnbiased(
+        calibration.Chain(), used.raws, used.references, degreesOfFreedomUsed);
+  } catch (const ExceptionPtr& exception) {
+    throw DataError("the deviation figures failed: " + exception->GetMessage());
+  }
+  return figures;
+}
+
+}  // namespace
+
+const char* StatusName(CalibrantResult::Status status) {
+  switch (status) {
+    case CalibrantResult::Status::kUsed:
+      return "used";
+    case CalibrantResult::Status::kExcluded:
+      return "excluded";
+    case CalibrantResult::Status::kUnmatched:
+      break;
+  }
+  return "unmatched";
+}
+
+CalibrateResult RunCalibrate(const CalibrateRequest& request, const std::vector<Peak>& peaks,
+                             const std::vector<Calibrant>& calibrants,
+                             const std::string& calibrantsSource,
+                             const HostComponents& components) {
+  if (peaks.empty()) throw DataError(request.peaksPath + ": the file holds no peaks");
+  if (calibrants.empty()) throw DataError(calibrantsSource + ": the table holds no calibrants");
+
+  CalibrateResult result;
+  result.peaksSource = request.peaksPath;
+  result.peakCount = peaks.size();
+  result.calibrantsSource = calibrantsSource;
+  result.model = request.model;
+  result.startingConstants = request.constants;
+  result.rejectOutliers = request.rejectOutliers;
+  result.startWindowPpm = request.matchPpm;
+
+  std::vector<double> raws;
+  raws.reserve(peaks.size());
+  for (const Peak& peak : peaks) raws.push_back(peak.raw);
+  std::vector<double> masses;
+  masses.reserve(calibrants.size());
+  for (const Calibrant& calibrant : calibrants) masses.push_back(calibrant.mz);
+
+  ChainCalibration calibration(request.model, request.constants, components);
+  MatchingSettings settings;
+  settings.startWindowPpm = request.matchPpm;
+  settings.outlierRule.rejectOutliers = request.rejectOutliers;
+  MatchedCalibration matched;
+  try {
+    matched = MatchAndFit(SortedPeaks(raws), masses, calibration, settings);
+  } catch (const DataError& error) {
+    throw DataError(request.peaksPath + ": " + error.what());
+  }
+  result.vote = matched.vote;
+  for (const MatchWindow& window : matched.windows)
+    result.windowsPpm.push_back(window.halfWidthPpm);
+  result.converged = matched.converged;
+  const double finalWindow = matched.windows.back().halfWidthPpm;
+
+  // The table, in the order of the calibrant table.
+  result.calibrants.resize(calibrants.size());
+  for (std::size_t i = 0; i < calibrants.size(); ++i) {
+    CalibrantResult& row = result.calibrants[i];
+    const CalibrantMatch& match = matched.matches[i];
+    row.name = calibrants[i].name;
+    row.referenceMass = calibrants[i].mz;
+    row.line = calibrants[i].line;
+    row.peaksInWindow = match.peaksInWindow;
+    row.raw = row.massBefore = row.errorBeforePpm = row.massAfter = row.errorAfterPpm = kNaN;
+    if (!match.Matched()) {
+      row.status = CalibrantResult::Status::kUnmatched;
+      row.reason = match.peaksInWindow == 0
+                       ? "no peak within " + WindowText(finalWindow)
+                       : "its " + Plural(match.peaksInWindow, "peak") + " within " +
+                             WindowText(finalWindow) + " serve nearer calibrants";
+      continue;
+    }
+    row.raw = match.raw;
+    row.peakLine = peaks[match.peak].line;
+    row.status = CalibrantResult::Status::kUsed;
+  }
+  UsedColumns used;
+  for (std::size_t k = 0; k < matched.matchedCalibrants.size(); ++k) {
+    CalibrantResult& row = result.calibrants[matched.matchedCalibrants[k]];
+    if (!matched.fit.used[k]) {
+      row.status = CalibrantResult::Status::kExcluded;
+      row.reason = matched.fit.reasons[k];
+      continue;
+    }
+    used.raws.push_back(row.raw);
+    used.references.push_back(row.referenceMass);
+  }
+  for (const CalibrantResult& row : result.calibrants) {
+    if (row.status == CalibrantResult::Status::kUsed) ++result.usedCount;
+    if (row.status == CalibrantResult::Status::kExcluded) ++result.excludedCount;
+    if (row.status == CalibrantResult::Status::kUnmatched) ++result.unmatchedCount;
+    if (row.status != CalibrantResult::Status::kUnmatched && row.Ambiguous()) {
+      ++result.ambiguousCount;
+    }
+  }
+
+  const std::vector<double> fitted = calibration.Constants();
+  const auto fittedCount = static_cast<std::uint32_t>(ConstantCount(request.model));
+  calibration.Use(request.constants);
+  result.before = Measure(calibration, result.calibrants, used, 0, false);
+  calibration.Use(fitted);
+  result.fittedConstants =
+      ReadMainConstants(*components.tofUtilities, calibration.Chain(), request.model);
+  result.after = Measure(calibration, result.calibrants, used, fittedCount, true);
+
+  std::vector<CalibrationPoint> usedPoints;
+  for (std::size_t i = 0; i < used.raws.size(); ++i) {
+    usedPoints.push_back(CalibrationPoint{used.raws[i], used.references[i], 0});
+  }
+  result.leaveOneOutPpm = RootMeanSquare(LeaveOneOutErrorsPpm(usedPoints, calibration));
+  result.chain = ChainTypeNames(calibration.Chain());
+  return result;
+}
+
+}  // namespace Tavix::Host

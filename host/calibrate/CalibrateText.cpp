@@ -1,0 +1,146 @@
+// The calibrate report as text for a person.
+#include "host/calibrate/CalibrateText.h"
+
+#include <cmath>
+
+#include "host/NumberText.h"
+#include "host/calibrate/OutlierRejection.h"
+#include "host/calibrate/TextTable.h"
+
+namespace Tavix::Host {
+namespace {
+
+/// Decimals as in the report of `report`: flight times to 0.1 ps, masses to 1 µDa, errors to
+/// 0.001 ppm.
+constexpr int kRawDecimals = 4;
+constexpr int kMassDecimals = 6;
+constexpr int kPpmDecimals = 3;
+constexpr int kWindowDecimals = 1;
+constexpr std::size_t kIndent = 2;
+constexpr std::size_t kColumnGap = 3;
+constexpr const char* kNoValue = "-";
+constexpr const char* kPlusMinus = "\xC2\xB1";
+
+std::string Fixed(double value, int decimals) {
+  return std::isfinite(value) ? FormatFixed(value, decimals) : std::string(kNoValue);
+}
+
+std::string SignedPpm(double value) {
+  if (!std::isfinite(value)) return kNoValue;
+  return (value > 0.0 ? "+" : "") + FormatFixed(value, kPpmDecimals);
+}
+
+std::string ConstantLines(const std::vector<double>& constants) {
+  std::string text;
+  for (std::size_t j = 0; j < constants.size(); ++j) {
+    text += "  c" + std::to_string(j + 1) + " = " + FormatShortest(constants[j]) + " " +
+            ConstantUnit(j) + "\n";
+  }
+  return text;
+}
+
+std::string Unbiased(const CalibrationFigures& figures) {
+  if (figures.stdDevPpmUnbiased < 0.0) return "unavailable";
+  return FormatFixed(figures.stdDevPpmUnbiased, kPpmDecimals);
+}
+
+std::string MatchingLine(const CalibrateResult& result) {
+  std::string text = "Matching: nearest peak in m/z, one calibrant per peak; start window " +
+                     std::string(kPlusMinus) + FormatShortest(result.startWindowPpm) + " ppm";
+  if (result.vote.calibrants > 0) {
+    text += ", common offset " + SignedPpm(result.vote.shiftPpm) + " ppm (" +
+            std::to_string(result.vote.calibrants) + " calibrants agree)";
+  }
+  text += "; windows";
+  for (const double window : result.windowsPpm) {
+    text += " " + std::string(kPlusMinus) + FormatFixed(window, kWindowDecimals);
+  }
+  text += " ppm; " + std::to_string(result.windowsPpm.size()) + " rounds" +
+          (result.converged ? ", settled" : ", not settled") + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::string FormatConstantsLine(const std::vector<double>& constants) {
+  std::string line;
+  for (std::size_t j = 0; j < constants.size(); ++j) {
+    line += (j > 0 ? "," : "") + FormatShortest(constants[j]);
+  }
+  return line + "\n";
+}
+
+std::string FormatCalibrateText(const CalibrateResult& result) {
+  std::string text = "Calibration from peaks: " + result.peaksSource + " (" +
+                     std::to_string(result.peakCount) + " peaks)\n";
+  text += "Calibrants: " + result.calibrantsSource + " (" +
+          std::to_string(result.calibrants.size()) +
+          " calibrants: " + std::to_string(result.usedCount) + " used, " +
+          std::to_string(result.excludedCount) + " excluded, " +
+          std::to_string(result.unmatchedCount) + " unmatched)\n\n";
+  text += "Model:  " + ModelName(result.model) + ", " + LawFormula(result.model) +
+          "  (t: flight time in ns, m: m/z in Da)\n";
+  text += "Starting constants:\n" + ConstantLines(result.startingConstants);
+  text += "Fitted constants (linear least squares on the " + std::to_string(result.usedCount) +
+          " calibrants used):\n" + ConstantLines(result.fittedConstants);
+  text += MatchingLine(result);
+  text += result.rejectOutliers
+              ? "Outlier rule: exclude the calibrant whose error / sqrt(1 - leverage) lies "
+                "farthest beyond " +
+                    FormatShortest(kOutlierThresholdSpreads) +
+                    " robust SDs (MAD x 1.4826) from the median, refit, repeat; never below " +
+                    std::to_string(ConstantCount(result.model) + 2) + " calibrants\n"
+              : "Outlier rule: off (--no-outlier-rejection): every matched calibrant is used\n";
+
+  text +=
+      "\nCalibrants (error = (calibrated - reference) / reference * 1e6; before: starting "
+      "constants, after: fitted):\n";
+  TextTable table({{"name", Alignment::kLeft},
+                   {"reference m/z [Da]", Alignment::kRight},
+                   {"raw [ns]", Alignment::kRight},
+                   {"before m/z [Da]", Alignment::kRight},
+                   {"before [ppm]", Alignment::kRight},
+                   {"after m/z [Da]", Alignment::kRight},
+                   {"after [ppm]", Alignment::kRight},
+                   {"status", Alignment::kLeft}});
+  for (const CalibrantResult& calibrant : result.calibrants) {
+    std::string status = StatusName(calibrant.status);
+    if (!calibrant.reason.empty()) status += ": " + calibrant.reason;
+    if (calibrant.status != CalibrantResult::Status::kUnmatched && calibrant.Ambiguous()) {
+      status += " (ambiguous: " + std::to_string(calibrant.peaksInWindow) + " peaks in window)";
+    }
+    table.AddRow(
+        {calibrant.name.empty() ? "line " + std::to_string(calibrant.line) : calibrant.name,
+         Fixed(calibrant.referenceMass, kMassDecimals), Fixed(calibrant.raw, kRawDecimals),
+         Fixed(calibrant.massBefore, kMassDecimals), SignedPpm(calibrant.errorBeforePpm),
+         Fixed(calibrant.massAfter, kMassDecimals), SignedPpm(calibrant.errorAfterPpm), status});
+  }
+  text += table.Format(kIndent, kColumnGap);
+
+  text += "\nFigures on the " + std::to_string(result.usedCount) +
+          " calibrants used (stdDev, stdDevPpm: divisor n - 1; stdDevPpmUnbiased: divisor n - k, "
+          "bias-corrected; MAD scaled by 1.4826 to estimate a standard deviation):\n";
+  TextTable figures(
+      {{"", Alignment::kLeft}, {"before", Alignment::kRight}, {"after", Alignment::kRight}});
+  const CalibrationFigures& before = result.before;
+  const CalibrationFigures& after = result.after;
+  figures.AddRow({"stdDev [Da]", FormatFixed(before.stdDev, kMassDecimals),
+                  FormatFixed(after.stdDev, kMassDecimals)});
+  figures.AddRow({"stdDevPpm [ppm]", Fixed(before.stdDevPpm, kPpmDecimals),
+                  Fixed(after.stdDevPpm, kPpmDecimals)});
+  figures.AddRow({"stdDevPpmUnbiased [ppm]", Unbiased(before), Unbiased(after)});
+  figures.AddRow({"  with k =", std::to_string(before.degreesOfFreedomUsed),
+                  std::to_string(after.degreesOfFreedomUsed)});
+  figures.AddRow({"median [ppm]", SignedPpm(before.spread.median), SignedPpm(after.spread.median)});
+  figures.AddRow({"MAD x 1.4826 [ppm]", Fixed(before.spread.ScaledMad(), kPpmDecimals),
+                  Fixed(after.spread.ScaledMad(), kPpmDecimals)});
+  text += figures.Format(kIndent, kColumnGap);
+  text += "\nLeave-one-out error: " +
+          (std::isfinite(result.leaveOneOutPpm)
+               ? FormatFixed(result.leaveOneOutPpm, kPpmDecimals) + " ppm"
+               : std::string("unavailable (fewer than k + 2 calibrants used)")) +
+          "  (RMS of each used calibrant's error under the fit of the others)\n";
+  return text;
+}
+
+}  // namespace Tavix::Host

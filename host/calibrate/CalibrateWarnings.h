@@ -1,0 +1,26 @@
+// The warnings of a calibrate run: a calibration that got worse, too few calibrants used, many
+// lost, ambiguous matches, matching that did not settle.
+//
+//   for (const std::string& warning : CollectCalibrateWarnings(result)) std::cerr << warning;
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/calibrate/CalibrateRun.h"
+
+namespace Tavix::Host {
+
+/// More than this share of the calibrants unmatched or excluded gets a warning: a calibration
+/// mix whose ions mostly do not show, or show off their place, is the wrong mix or a wrong
+/// starting calibration.
+inline constexpr double kLargeLossShare = 0.25;
+
+/// One line per warning, without a program prefix, in this order: the leave-one-out error
+/// above the error before (the RMS of the used calibrants' errors under the starting
+/// constants); fewer than k + 2 calibrants used; more than kLargeLossShare of the calibrants
+/// unmatched or excluded; each ambiguous match (named by table line); matching that had not
+/// settled after its last round.
+std::vector<std::string> CollectCalibrateWarnings(const CalibrateResult& result);
+
+}  // namespace Tavix::Host

@@ -1,0 +1,35 @@
+// A small table of text cells printed in aligned columns, for reports of a few hundred rows.
+//
+//   TextTable table({{"name", kLeft}, {"m/z [Da]", kRight}});
+//   table.AddRow({"betaine", "118.086255"});
+//   out << table.Format(2, 3);  // indent 2, 3 spaces between columns
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace Tavix::Host {
+
+enum class Alignment { kLeft, kRight };
+
+struct TextColumn {
+  std::string title;
+  Alignment alignment = Alignment::kRight;
+};
+
+class TextTable {
+ public:
+  explicit TextTable(std::vector<TextColumn> columns) : m_columns(std::move(columns)) {}
+  /// One cell per column; missing cells are empty.
+  void AddRow(std::vector<std::string> cells) { m_rows.push_back(std::move(cells)); }
+  /// The titles and the rows, every column as wide as its widest cell (in UTF-8 characters),
+  /// lines ending in '\n' without trailing spaces.
+  std::string Format(std::size_t indent, std::size_t gap) const;
+
+ private:
+  std::vector<TextColumn> m_columns;
+  std::vector<std::vector<std::string>> m_rows;
+};
+
+}  // namespace Tavix::Host
