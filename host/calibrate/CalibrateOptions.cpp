@@ -111,7 +111,7 @@ CalibrateRequest MakeCalibrateRequest(const CLI::App& command, const CalibrateOp
         ParseNumberList("--match-ppm", texts.matchPpm, 1, "a window in ppm").front();
     if (!(window > 0.0 && window <= kLargestMatchWindowPpm)) {
       throw UsageError("--match-ppm: " + QuoteForMessage(texts.matchPpm) + " is outside (0, " +
-                       FormatShortest(kLargestMatchWindowPpm) + "] ppm");
+                       FormatFixed(kLargestMatchWindowPpm, 0) + "] ppm");
     }
     request.matchPpm = window;
   }

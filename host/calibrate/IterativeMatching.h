@@ -22,9 +22,9 @@ inline constexpr double kDefaultMatchWindowPpm = 1000.0;
 /// (MAD × 1.4826, at least kSpreadFloorPpm) ...
 inline constexpr double kWindowSpreads = 10.0;
 /// ... but never below this: outliers of a few tens of ppm stay matched, so that the robust rule
-/// judges them and the report names them, while a neighbouring isotope (1.00336 Da, over
-/// 300 ppm below m/z 3000) or an unrelated peak further off is no longer a candidate.
-inline constexpr double kMinimumWindowPpm = 30.0;
+/// judges them and the report names them as outliers, while a neighbouring isotope (1.00336 Da,
+/// over 300 ppm below m/z 3000) or an unrelated peak further off is no longer a candidate.
+inline constexpr double kMinimumWindowPpm = 50.0;
 /// Matching rounds at most; a set that still changes after this many is reported as such.
 inline constexpr std::size_t kMaxMatchingRounds = 10;
 

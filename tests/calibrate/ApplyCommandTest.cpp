@@ -1,0 +1,158 @@
+// `tavix-calib apply` run in-process: raw,mz for every peak in file order, refused values as
+// empty m/z, chunks, the HPC correction, and its errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calibrate/CalibrateTestSupport.h"
+#include "host/HostErrors.h"
+#include "host/HostMain.h"
+#include "host/HostTestSupport.h"
+#include "host/NumberText.h"
+#include "host/ReferenceCalibration.h"
+#include "host/calibrate/ApplyRun.h"
+
+namespace Tavix::Host {
+namespace {
+
+using Testing::HostRun;
+using Testing::ReadWholeFile;
+using Testing::RunInProcess;
+using Testing::ScopedTempDir;
+
+const std::vector<double> kConstants = {100.0, 1500.0, 0.02};
+const std::string kConstantsText = "100,1500,0.02";
+/// The module's closed-form TOF1 inverse and the reference bisection in long double agree to a
+/// few units in the last place.
+constexpr double kRelativeMassTolerance = 1e-13;
+
+std::vector<std::string> Apply(const std::string& peaks, const std::string& out,
+                               std::vector<std::string> extra = {}) {
+  std::vector<std::string> arguments = {"apply",   "--peaks", peaks,         "--out",       out,
+                                        "--model", "tof1",    "--constants", kConstantsText};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+/// The rows of an output file after its header: raw and m/z text.
+std::vector<std::pair<std::string, std::string>> Rows(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "raw,mz");
+  while (std::getline(in, line)) {
+    const std::size_t comma = line.find(',');
+    rows.emplace_back(line.substr(0, comma), line.substr(comma + 1));
+  }
+  return rows;
+}
+
+double Number(const std::string& text) {
+  double value = 0.0;
+  EXPECT_EQ(ParseFiniteDouble(text, value), NumberStatus::kOk) << text;
+  return value;
+}
+
+TEST(ApplyCommandTest, WritesEveryPeakInFileOrderWithItsMass) {
+  ScopedTempDir dir;
+  const std::string peaks =
+      dir.Write("peaks.csv",
+                "# observed\nraw,intensity\n52563.87,100\n16402.615543,7  # betaine\n\n"
+                "78424.8,2\n");
+  const std::string out = (dir.Path() / "out.csv").string();
+  const HostRun result = RunInProcess(Apply(peaks, out));
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("Calibrated 3 peaks of " + peaks), std::string::npos) << result.out;
+  const auto rows = Rows(ReadWholeFile(out));
+  const std::vector<double> raws = {52563.87, 16402.615543, 78424.8};
+  ASSERT_EQ(rows.size(), raws.size());
+  for (std::size_t i = 0; i < raws.size(); ++i) {
+    EXPECT_EQ(Number(rows[i].first), raws[i]);
+    const double expected = static_cast<double>(Testing::ReferenceMass(kConstants, raws[i]));
+    EXPECT_NEAR(Number(rows[i].second), expected, expected * kRelativeMassTolerance) << i;
+  }
+}
+
+TEST(ApplyCommandTest, RefusedValuesGetAnEmptyMassAcrossChunks) {
+  // More peaks than one chunk holds, with refused values in the first chunk and beyond it: the
+  // flight time 50 ns lies before the 100 ns offset, and 90000 ns beyond the raw bounds.
+  ScopedTempDir dir;
+  std::string text = "raw\n";
+  const std::size_t count = kApplyChunkPeaks + 1000;
+  std::vector<double> raws;
+  for (std::size_t i = 0; i < count; ++i) {
+    double raw = 20000.0 + static_cast<double>(i % 5000) * 10.0;
+    if (i == 7) raw = 50.0;
+    if (i == kApplyChunkPeaks + 3) raw = 90000.0;
+    raws.push_back(raw);
+    text += FormatShortest(raw) + "\n";
+  }
+  const std::string peaks = dir.Write("peaks.csv", text);
+  const std::string out = (dir.Path() / "out.csv").string();
+  const HostRun result = RunInProcess(Apply(peaks, out, {"--raw-bounds", "1,80000"}));
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  const auto rows = Rows(ReadWholeFile(out));
+  ASSERT_EQ(rows.size(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(Number(rows[i].first), raws[i]) << i;
+    const bool refused = i == 7 || i == kApplyChunkPeaks + 3;
+    EXPECT_EQ(rows[i].second.empty(), refused) << i;
+  }
+  EXPECT_NE(result.out.find("2 refused"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("warning: 2 raw values were refused"), std::string::npos);
+  EXPECT_NE(result.err.find(peaks + ":9: "), std::string::npos)
+      << "names the first: " << result.err;
+}
+
+TEST(ApplyCommandTest, TheHpcCorrectionIsApplied) {
+  ScopedTempDir dir;
+  const std::string peaks = dir.Write("peaks.csv", "raw\n52563.87\n");
+  const std::string plain = (dir.Path() / "plain.csv").string();
+  const std::string corrected = (dir.Path() / "hpc.csv").string();
+  ASSERT_EQ(RunInProcess(Apply(peaks, plain)).code, kExitSuccess);
+  ASSERT_EQ(RunInProcess(Apply(peaks, corrected, {"--hpc", "2,0,0"})).code, kExitSuccess);
+  const double mass = Number(Rows(ReadWholeFile(plain))[0].second);
+  // m / (1 + 2e-6): 2 ppm lower.
+  EXPECT_NEAR(Number(Rows(ReadWholeFile(corrected))[0].second), mass / (1.0 + 2e-6),
+              mass * kRelativeMassTolerance);
+}
+
+TEST(ApplyCommandTest, FaultsLeaveNoOutputAndTheInputUntouched) {
+  ScopedTempDir dir;
+  const std::string good = dir.Write("peaks.csv", "raw\n52563.87\n");
+  const std::string bad = dir.Write("bad.csv", "raw\n52563.87\nabc\n");
+  const std::string out = (dir.Path() / "out.csv").string();
+
+  HostRun result = RunInProcess(Apply(bad, out));
+  EXPECT_EQ(result.code, kExitDataError);
+  EXPECT_NE(result.err.find("bad.csv:3: the raw value 'abc' is not a number"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // The output is the input, also through a link.
+  const std::filesystem::path link = dir.Path() / "link.csv";
+  std::filesystem::create_symlink(good, link);
+  for (const std::string& target : {good, link.string()}) {
+    result = RunInProcess(Apply(good, target));
+    EXPECT_EQ(result.code, kExitUsageError) << target;
+    EXPECT_NE(result.err.find("is the input file"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(ReadWholeFile(good), "raw\n52563.87\n");
+
+  result =
+      RunInProcess({"apply", "--peaks", good, "--model", "tof1", "--constants", kConstantsText});
+  EXPECT_EQ(result.code, kExitUsageError);
+  EXPECT_NE(result.err.find("--out"), std::string::npos) << result.err;
+  result = RunInProcess(Apply(good, out, {"--raw-bounds", "9,1"}));
+  EXPECT_EQ(result.code, kExitUsageError);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
+}  // namespace Tavix::Host

@@ -1,0 +1,63 @@
+// Where --calibrants points: installed named tables beside the program, or a user's file.
+#include "host/calibrate/CalibrantTableLocation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/HostErrors.h"
+#include "host/HostTestSupport.h"
+
+namespace Tavix::Host {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CalibrantTableLocationTest, NamesResolveInTheFolderBesideTheProgram) {
+  // The test runs from the build tree's bin/, as the program does: the build copies the tables to
+  // share/tavix/calibrants beside it.
+  const CalibrantTableLocation table = LocateCalibrantTable("esi-tuning-mix");
+  EXPECT_EQ(fs::path(table.path).filename(), "esi-tuning-mix.csv");
+  EXPECT_EQ(fs::path(table.path).parent_path(), NamedCalibrantFolder());
+  EXPECT_TRUE(fs::is_regular_file(table.path));
+  EXPECT_EQ(table.displayName, "esi-tuning-mix");
+  EXPECT_EQ(
+      Testing::ReadWholeFile(table.path),
+      Testing::ReadWholeFile(std::string(TAVIX_EXAMPLES_DIR) + "/esi-tuning-mix-calibrants.csv"));
+  EXPECT_EQ(NamedCalibrantTables(), std::vector<std::string>{"esi-tuning-mix"});
+}
+
+TEST(CalibrantTableLocationTest, PathsAreUsedAsTheyStand) {
+  Testing::ScopedTempDir dir;
+  const std::string existing = dir.Write("esi-tuning-mix", "mz\n100\n");
+  struct TestCase {
+    std::string value;
+    const char* why;
+  };
+  const TestCase kCases[] = {
+      // A slash makes a path even when no such file exists: the reader then names it.
+      {"missing/esi-tuning-mix", "a path with a slash"},
+      {"..\\mix.csv", "a path with a backslash"},
+      // An existing file wins over a table of the same name.
+      {existing, "an existing file"},
+  };
+  for (const TestCase& test : kCases) {
+    const CalibrantTableLocation table = LocateCalibrantTable(test.value);
+    EXPECT_EQ(table.path, test.value) << test.why;
+    EXPECT_EQ(table.displayName, test.value) << test.why;
+  }
+}
+
+TEST(CalibrantTableLocationTest, AnUnknownNameIsADataErrorListingTheInstalledTables) {
+  try {
+    LocateCalibrantTable("no-such-mix");
+    FAIL() << "no error";
+  } catch (const DataError& error) {
+    EXPECT_STREQ(error.what(),
+                 "'no-such-mix': no such file, and no installed calibrant table of that name "
+                 "(installed tables: esi-tuning-mix)");
+  }
+}
+
+}  // namespace
+}  // namespace Tavix::Host

@@ -1,0 +1,317 @@
+// `tavix-calib calibrate` run in-process on the bundled sample and on small files: the report,
+// its JSON object, the constants and plot files, named tables, warnings and every error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calibrate/CalibrateTestSupport.h"
+#include "host/HostErrors.h"
+#include "host/HostMain.h"
+#include "host/HostTestSupport.h"
+#include "host/PointsFile.h"
+#include "host/TimeLawFit.h"
+
+namespace Tavix::Host {
+namespace {
+
+using Json = nlohmann::json;
+using Testing::HostRun;
+using Testing::ReadWholeFile;
+using Testing::RunInProcess;
+using Testing::ScopedTempDir;
+
+const std::string kExamples = TAVIX_EXAMPLES_DIR;
+const std::string kSamplePeaks = kExamples + "/esi-tuning-mix-peaks.csv";
+const std::string kSampleCalibrants = kExamples + "/esi-tuning-mix-calibrants.csv";
+/// The sample's TOF2 constants with c2 200 ppm too high: every m/z comes out 400 ppm low.
+const std::string kStartingConstants = "100,1500.3,0.02,0.0001,-2e-7";
+/// Line of the isotope peak of fluoroalkoxy phosphazine 3 in the sample peaks file.
+constexpr std::size_t kIsotopePeakLine = 11;
+
+std::vector<std::string> Calibrate(const std::string& peaks, const std::string& calibrants,
+                                   std::vector<std::string> extra = {}) {
+  std::vector<std::string> arguments = {"calibrate",    "--peaks",     peaks,
+                                        "--calibrants", calibrants,    "--model",
+                                        "tof2",         "--constants", kStartingConstants};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+Json RunJson(const std::vector<std::string>& arguments) {
+  std::vector<std::string> withJson = arguments;
+  withJson.push_back("--json");
+  const HostRun result = RunInProcess(withJson);
+  EXPECT_EQ(result.code, kExitSuccess) << result.err;
+  return Json::parse(result.out);
+}
+
+/// The sample peaks file with the calibrant peak at `line` replaced by `replacement`.
+std::string SamplePeaksWithLine(std::size_t line, const std::string& replacement) {
+  std::istringstream in(ReadWholeFile(kSamplePeaks));
+  std::string text;
+  std::string content;
+  for (std::size_t number = 1; std::getline(in, content); ++number) {
+    text += (number == line ? replacement : content) + "\n";
+  }
+  return text;
+}
+
+TEST(CalibrateCommandTest, SampleMatchesEveryCalibrantAndFitsAsTheReportDoes) {
+  const Json report = RunJson(Calibrate(kSamplePeaks, "esi-tuning-mix"));
+  EXPECT_EQ(report["peakCount"], 16);
+  EXPECT_EQ(report["used"], 10);
+  EXPECT_EQ(report["excluded"], 0);
+  EXPECT_EQ(report["unmatched"], 0);
+  // The fit is the report's least-squares fit of the same points (the sample points file holds
+  // exactly the calibrant peaks).
+  const std::vector<CalibrationPoint> points = ReadPointsFile(kExamples + "/esi-tuning-mix.csv");
+  EXPECT_EQ(report["constants"].get<std::vector<double>>(),
+            FitTimeLaw(TimeLawModel::kTOF2, points, "sample").constants);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Json& row = report["table"][i];
+    EXPECT_EQ(row["raw"].get<double>(), points[i].raw) << i;
+    EXPECT_EQ(row["referenceMass"].get<double>(), points[i].referenceMass) << i;
+    EXPECT_NE(row["peakLine"], kIsotopePeakLine) << "the isotope peak is never taken";
+    EXPECT_NEAR(row["before"]["errorPpm"].get<double>(), -400.0, 2.0) << i;
+    EXPECT_LT(std::fabs(row["after"]["errorPpm"].get<double>()), 1.0) << i;
+  }
+  EXPECT_NEAR(report["matching"]["offsetVotePpm"].get<double>(), -400.0, 1.0);
+  EXPECT_TRUE(report["matching"]["converged"].get<bool>());
+  EXPECT_EQ(report["after"]["degreesOfFreedomUsed"], 5);
+  EXPECT_EQ(report["before"]["degreesOfFreedomUsed"], 0);
+  EXPECT_GT(report["leaveOneOutPpm"].get<double>(), report["after"]["stdDevPpm"].get<double>())
+      << "the prediction error between calibrants exceeds the in-sample figure";
+}
+
+TEST(CalibrateCommandTest, JsonHasTheDocumentedFieldsInOrder) {
+  std::vector<std::string> arguments = Calibrate(kSamplePeaks, "esi-tuning-mix");
+  arguments.push_back("--json");
+  const HostRun result = RunInProcess(arguments);
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(result.out);
+  const auto keysOf = [](const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+  };
+  EXPECT_EQ(keysOf(report),
+            (std::vector<std::string>{
+                "peaks", "peakCount", "calibrants", "model", "startingConstants", "constants",
+                "outlierRejection", "matching", "table", "used", "excluded", "unmatched",
+                "ambiguous", "before", "after", "leaveOneOutPpm", "warnings", "chain"}));
+  EXPECT_EQ(keysOf(report["matching"]),
+            (std::vector<std::string>{"startWindowPpm", "offsetVotePpm", "offsetVoteCalibrants",
+                                      "windowsPpm", "rounds", "converged"}));
+  EXPECT_EQ(
+      keysOf(report["table"][0]),
+      (std::vector<std::string>{"name", "referenceMass", "line", "status", "reason", "raw",
+                                "peakLine", "peaksInWindow", "ambiguous", "before", "after"}));
+  EXPECT_EQ(keysOf(report["table"][0]["after"]), (std::vector<std::string>{"mass", "errorPpm"}));
+  for (const char* block : {"before", "after"}) {
+    EXPECT_EQ(keysOf(report[block]),
+              (std::vector<std::string>{"stdDev", "stdDevPpm", "stdDevPpmUnbiased",
+                                        "degreesOfFreedomUsed", "medianPpm", "madPpm"}))
+        << block;
+  }
+}
+
+TEST(CalibrateCommandTest, TextReportShowsTableFiguresAndLeaveOneOut) {
+  const HostRun result = RunInProcess(Calibrate(kSamplePeaks, "esi-tuning-mix"));
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  for (const char* piece :
+       {"Calibration from peaks: ", "Starting constants:", "Fitted constants", "c2 = 1500.3 ",
+        "before [ppm]", "after [ppm]", "fluoroalkoxy phosphazine 8", "stdDevPpmUnbiased",
+        "MAD x 1.4826", "Leave-one-out error: "}) {
+    EXPECT_NE(result.out.find(piece), std::string::npos) << piece;
+  }
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(CalibrateCommandTest, ABadCalibrantIsExcludedListedAndMarkedInThePlot) {
+  ScopedTempDir dir;
+  // fluoroalkoxy phosphazine 5 (line 15) 30 ppm in m/z (about 15 ppm of flight time) late.
+  const std::string peaks = dir.Write("peaks.csv", SamplePeaksWithLine(15, "64171.0158,66255"));
+  const std::string plot = (dir.Path() / "plot.svg").string();
+  const Json report = RunJson(Calibrate(peaks, "esi-tuning-mix", {"--plot", plot}));
+  EXPECT_EQ(report["excluded"], 1);
+  const Json& row = report["table"][6];
+  EXPECT_EQ(row["name"], "fluoroalkoxy phosphazine 5");
+  EXPECT_EQ(row["status"], "excluded");
+  EXPECT_NE(row["reason"].get<std::string>().find("robust SDs"), std::string::npos);
+  const std::string svg = ReadWholeFile(plot);
+  EXPECT_NE(svg.find("Before: starting constants"), std::string::npos);
+  EXPECT_NE(svg.find("After: fitted constants"), std::string::npos);
+  EXPECT_NE(svg.find("fluoroalkoxy phosphazine 5, m/z 1821.95231252"), std::string::npos);
+  EXPECT_NE(svg.find("ppm, excluded</title>"), std::string::npos);
+
+  // Without the rule the same calibrant is used.
+  const Json all = RunJson(Calibrate(peaks, "esi-tuning-mix", {"--no-outlier-rejection"}));
+  EXPECT_EQ(all["excluded"], 0);
+  EXPECT_EQ(all["used"], 10);
+  EXPECT_FALSE(all["outlierRejection"].get<bool>());
+}
+
+TEST(CalibrateCommandTest, WrittenConstantsAreWhatConstantsReads) {
+  ScopedTempDir dir;
+  const std::string constantsFile = (dir.Path() / "constants.txt").string();
+  const Json report =
+      RunJson(Calibrate(kSamplePeaks, "esi-tuning-mix", {"--write-constants", constantsFile}));
+  std::string line = ReadWholeFile(constantsFile);
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.back(), '\n');
+  line.pop_back();
+  const HostRun again = RunInProcess({"report", "--points", kExamples + "/esi-tuning-mix.csv",
+                                      "--model", "tof2", "--constants", line, "--json"});
+  ASSERT_EQ(again.code, kExitSuccess) << again.err;
+  EXPECT_EQ(Json::parse(again.out)["constants"], report["constants"]);
+}
+
+TEST(CalibrateCommandTest, NamedTablesAndPathsReadTheSameTable) {
+  const Json named = RunJson(Calibrate(kSamplePeaks, "esi-tuning-mix"));
+  const Json path = RunJson(Calibrate(kSamplePeaks, kSampleCalibrants));
+  EXPECT_EQ(named["constants"], path["constants"]);
+  EXPECT_EQ(named["calibrants"], "esi-tuning-mix");
+  EXPECT_EQ(path["calibrants"], kSampleCalibrants);
+
+  const HostRun unknown = RunInProcess(Calibrate(kSamplePeaks, "esi-tuning-mx"));
+  EXPECT_EQ(unknown.code, kExitDataError);
+  EXPECT_NE(unknown.err.find("'esi-tuning-mx': no such file, and no installed calibrant table"),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_NE(unknown.err.find("esi-tuning-mix)"), std::string::npos) << "lists what is installed";
+}
+
+TEST(CalibrateCommandTest, UnmatchedCalibrantsAreListedAndALargeLossIsWarned) {
+  ScopedTempDir dir;
+  std::string table = ReadWholeFile(kSampleCalibrants);
+  for (const char* missing :
+       {"absent 1,400.5", "absent 2,1000.5", "absent 3,1700.5", "absent 4,2300.5"}) {
+    table += std::string(missing) + "\n";
+  }
+  const std::string mix = dir.Write("mix.csv", table);
+  const HostRun result = RunInProcess(Calibrate(kSamplePeaks, mix, {"--json"}));
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  const Json report = Json::parse(result.out);
+  EXPECT_EQ(report["unmatched"], 4);
+  EXPECT_EQ(report["used"], 10);
+  for (std::size_t i = 10; i < 14; ++i) {
+    EXPECT_EQ(report["table"][i]["status"], "unmatched");
+    EXPECT_NE(report["table"][i]["reason"].get<std::string>().find("no peak within"),
+              std::string::npos);
+    EXPECT_TRUE(report["table"][i]["raw"].is_null());
+  }
+  EXPECT_NE(result.err.find("warning: 4 of 14 calibrants (29%) are unmatched or excluded"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST(CalibrateCommandTest, WarnsWhenTheFitPredictsWorseThanTheStartingConstants) {
+  // Starting from the fitted constants themselves, the errors before are the fit's residuals,
+  // which the leave-one-out error exceeds.
+  const Json first = RunJson(Calibrate(kSamplePeaks, "esi-tuning-mix"));
+  std::string constants;
+  for (const double value : first["constants"]) {
+    constants += (constants.empty() ? "" : ",") + Json(value).dump();
+  }
+  std::vector<std::string> arguments = Calibrate(kSamplePeaks, "esi-tuning-mix");
+  arguments.back() = constants;
+  const HostRun result = RunInProcess(arguments);
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  EXPECT_NE(result.err.find("warning: the calibration is worse after than before"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST(CalibrateCommandTest, MalformedPeaksOrCalibrantFilesFailWithOneLineNamingFileAndLine) {
+  struct TestCase {
+    const char* file;  // "peaks" or "mix": which input is malformed
+    const char* content;
+    const char* message;  // what the one line says after "<file>:"
+  };
+  const TestCase kCases[] = {
+      // The header: missing, wrong, or absent altogether.
+      {"peaks", "", "peaks.csv: the file is empty"},
+      {"peaks", "raw,reference\n16402.6,1\n", "peaks.csv:1: expected the header"},
+      {"mix", "mass\n118.08\n", "mix.csv:1: expected the header"},
+      // Fields of a row.
+      {"peaks", "raw\n16402.6\nabc\n", "peaks.csv:3: the raw value 'abc' is not a number"},
+      {"peaks", "raw,intensity\n16402.6\n", "peaks.csv:2: "},
+      {"peaks", "raw,intensity\n16402.6,-4\n", "peaks.csv:2: the intensity '-4' is negative"},
+      {"peaks", "raw\n1,2\n", "peaks.csv:2: "},
+      {"mix", "name,mz\nbetaine,-118\n", "mix.csv:2: "},
+      {"mix", "name,mz\nbetaine\n", "mix.csv:2: "},
+      {"mix", "mz\n118.08,9\n", "mix.csv:2: "},
+      {"mix", "name,mz\nbetaine,inf\n", "mix.csv:2: "},
+      // Files that parse but hold nothing to work with.
+      {"peaks", "raw\n", "peaks.csv: the file holds no peaks"},
+      {"mix", "name,mz\n", "mix.csv: the table holds no calibrants"},
+  };
+  for (const TestCase& test : kCases) {
+    ScopedTempDir dir;
+    const bool peaksBad = std::string(test.file) == "peaks";
+    const std::string peaks = peaksBad ? dir.Write("peaks.csv", test.content) : kSamplePeaks;
+    const std::string mix = peaksBad ? kSampleCalibrants : dir.Write("mix.csv", test.content);
+    const std::string plot = (dir.Path() / "plot.svg").string();
+    const HostRun result = RunInProcess(Calibrate(peaks, mix, {"--plot", plot}));
+    EXPECT_EQ(result.code, kExitDataError) << test.content;
+    EXPECT_EQ(result.out, "") << test.content;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find(test.message), std::string::npos)
+        << test.content << " gave " << result.err;
+    EXPECT_FALSE(std::filesystem::exists(plot)) << test.content;
+  }
+}
+
+TEST(CalibrateCommandTest, CommandLineFaultsAreUsageErrors) {
+  ScopedTempDir dir;
+  const std::string peaksCopy = dir.Write("peaks.csv", ReadWholeFile(kSamplePeaks));
+  struct TestCase {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const TestCase kCases[] = {
+      {{"calibrate", "--calibrants", "esi-tuning-mix", "--constants", kStartingConstants},
+       "--peaks"},
+      {{"calibrate", "--peaks", kSamplePeaks, "--constants", kStartingConstants}, "--calibrants"},
+      {{"calibrate", "--peaks", kSamplePeaks, "--calibrants", "esi-tuning-mix"}, "--constants"},
+      {{"calibrate", "--peaks", kSamplePeaks, "--calibrants", "esi-tuning-mix", "--model", "tof3",
+        "--constants", kStartingConstants},
+       "--model: 'tof3'"},
+      {{"calibrate", "--peaks", kSamplePeaks, "--calibrants", "esi-tuning-mix", "--constants",
+        "100,1500,0.02"},
+       "--constants: 3 values given where 5 are expected"},
+      {Calibrate(kSamplePeaks, "esi-tuning-mix", {"--match-ppm", "0"}), "--match-ppm: '0'"},
+      {Calibrate(kSamplePeaks, "esi-tuning-mix", {"--match-ppm", "wide"}), "--match-ppm: 'wide'"},
+      {Calibrate(kSamplePeaks, "esi-tuning-mix", {"--match-ppm", "1e6"}), "outside (0, 100000]"},
+      // An output file that is an input is refused before anything is written.
+      {Calibrate(peaksCopy, "esi-tuning-mix", {"--plot", peaksCopy}), "is the input file"},
+      {Calibrate(peaksCopy, "esi-tuning-mix", {"--write-constants", peaksCopy}),
+       "is the input file"},
+  };
+  for (const TestCase& test : kCases) {
+    const HostRun result = RunInProcess(test.arguments);
+    EXPECT_EQ(result.code, kExitUsageError) << test.message << ": " << result.err;
+    EXPECT_NE(result.err.find(test.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(ReadWholeFile(peaksCopy), ReadWholeFile(kSamplePeaks)) << "the input is untouched";
+}
+
+TEST(CalibrateCommandTest, TooFewMatchesForAFitIsADataError) {
+  // Constants 5 % off put every calibrant far outside a 100 ppm window.
+  std::vector<std::string> arguments =
+      Calibrate(kSamplePeaks, "esi-tuning-mix", {"--match-ppm", "100"});
+  arguments[8] = "100,1575,0.02,0.0001,-2e-7";
+  const HostRun result = RunInProcess(arguments);
+  EXPECT_EQ(result.code, kExitDataError);
+  EXPECT_NE(result.err.find("calibrants matched a peak within 100 ppm"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
+}  // namespace Tavix::Host
