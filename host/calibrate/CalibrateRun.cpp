@@ -119,7 +119,7 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, const std::vector<
   settings.outlierRule.rejectOutliers = request.rejectOutliers;
   MatchedCalibration matched;
   try {
-    matched = MatchAndFit(SortedPeaks(raws), masses, calibration, settings);
+    matched = MatchAndFit(raws, masses, calibration, settings);
   } catch (const DataError& error) {
     throw DataError(request.peaksPath + ": " + error.what());
   }

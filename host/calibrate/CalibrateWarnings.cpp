@@ -53,11 +53,17 @@ std::vector<std::string> CollectCalibrateWarnings(const CalibrateResult& result)
                        "%) are unmatched or excluded: check the calibrant table and the "
                        "starting constants");
   }
+  std::size_t ambiguous = 0;
   for (const CalibrantResult& calibrant : result.calibrants) {
     if (calibrant.status == CalibrantResult::Status::kUnmatched || !calibrant.Ambiguous()) continue;
+    if (++ambiguous > kListedAmbiguousMatches) continue;
     warnings.push_back(NameOf(result, calibrant) +
                        " matched ambiguously: " + std::to_string(calibrant.peaksInWindow) +
                        " peaks lie in its window; the nearest free one was taken");
+  }
+  if (ambiguous > kListedAmbiguousMatches) {
+    warnings.push_back("... and " + std::to_string(ambiguous - kListedAmbiguousMatches) +
+                       " more calibrants matched ambiguously");
   }
   if (!result.converged) {
     warnings.push_back("the matched set still changed in the last of " +

@@ -4,6 +4,7 @@
 //   for (const std::string& warning : CollectCalibrateWarnings(result)) std::cerr << warning;
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,14 @@ namespace Tavix::Host {
 /// starting calibration.
 inline constexpr double kLargeLossShare = 0.25;
 
+/// Ambiguous matches named one by one at most; the rest are counted in one line.
+inline constexpr std::size_t kListedAmbiguousMatches = 20;
+
 /// One line per warning, without a program prefix, in this order: the leave-one-out error
 /// above the error before (the RMS of the used calibrants' errors under the starting
 /// constants); fewer than k + 2 calibrants used; more than kLargeLossShare of the calibrants
-/// unmatched or excluded; each ambiguous match (named by table line); matching that had not
+/// unmatched or excluded; each ambiguous match (named by table line; the first
+/// kListedAmbiguousMatches, then one line counting the rest); matching that had not
 /// settled after its last round.
 std::vector<std::string> CollectCalibrateWarnings(const CalibrateResult& result);
 

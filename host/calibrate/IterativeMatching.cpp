@@ -30,8 +30,11 @@ MatchWindow FirstWindow(const SortedPeaks& peaks, const std::vector<double>& ref
 
 }  // namespace
 
-MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
+MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
+                               const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings) {
+  const SortedPeaks peaks = SortPeaksNear(peakRaws, referenceMasses, calibration,
+                                          settings.startWindowPpm + kMinimumWindowPpm);
   MatchedCalibration result;
   MatchWindow window = FirstWindow(peaks, referenceMasses, calibration, settings, result.vote);
   std::vector<std::size_t> previousPeaks;

@@ -1,8 +1,7 @@
 // Calibrating from peaks: match the calibrants, fit robustly, narrow the window to the fit's
 // robust spread and match again, until the matched set no longer changes.
 //
-//   SortedPeaks peaks(flightTimes);
-//   MatchedCalibration result = MatchAndFit(peaks, masses, calibration, MatchingSettings{});
+//   MatchedCalibration result = MatchAndFit(flightTimes, masses, calibration, MatchingSettings{});
 //   // result.matches[i]: calibrant i's peak; result.fit: the robust fit of the matched ones
 #pragma once
 
@@ -43,15 +42,20 @@ struct MatchedCalibration {
   bool converged = false;                      // the last round matched the round before
 };
 
-/// Round 1 votes for the common offset (VoteOffset over ±startWindowPpm) and matches within
-/// the vote's bin around it; when fewer calibrants than a fit needs agree, it matches within
-/// ±startWindowPpm around zero instead. Every round then fits the matched calibrants
-/// (FitRejectingOutliers) and, unless the matched set (calibrant and peak) is the one of the
-/// round before, matches again under the fitted constants within ±(kWindowSpreads robust SDs
-/// of the used calibrants, between kMinimumWindowPpm and startWindowPpm). At most
-/// kMaxMatchingRounds rounds. `calibration` starts at the starting constants and is left at the
-/// fitted ones. Throws DataError when fewer calibrants match than a fit needs.
-MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
+/// The peaks are sorted once, at first only those within ±(startWindowPpm + kMinimumWindowPpm)
+/// of a calibrant under the starting constants: the fit moves the peaks by about the common
+/// offset (within the starting window), and later windows are mostly kMinimumWindowPpm wide; a
+/// round that looks further sorts the rest then, so the result never depends on it. Round 1 votes
+/// for the common offset (VoteOffset over ±startWindowPpm) and matches within the vote's bin around
+/// it; when fewer calibrants than a fit needs agree, it matches within ±startWindowPpm around zero
+/// instead. Every round then fits the matched calibrants (FitRejectingOutliers) and, unless the
+/// matched set (calibrant and peak) is the one of the round before, matches again under the fitted
+/// constants within ±(kWindowSpreads robust SDs of the used calibrants, between kMinimumWindowPpm
+/// and startWindowPpm). At most kMaxMatchingRounds rounds. `calibration` starts at the starting
+/// constants and is left at the fitted ones. Throws DataError when fewer calibrants match than a
+/// fit needs.
+MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
+                               const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings);
 
 }  // namespace Tavix::Host

@@ -17,22 +17,49 @@
 
 namespace Tavix::Host {
 
-/// The peaks' flight times in ascending order, each with its index in the input.
+/// A flight-time interval [low, high], ns.
+struct RawRange {
+  double low = 0.0;
+  double high = 0.0;
+};
+
+/// The peaks' flight times in ascending order, each with its index in the input. It may hold
+/// only the peaks inside some flight-time ranges: a query that reaches outside them then sorts
+/// every peak, once, so answers never depend on the ranges, only the cost does.
 class SortedPeaks {
  public:
-  /// Sorts `raws` once, O(n log n); equal values keep their input order.
+  /// Sorts every peak once, O(n log n); equal values keep their input order. `raws` is not
+  /// kept.
   explicit SortedPeaks(const std::vector<double>& raws);
+  /// Sorts only the peaks inside `ranges` now: O(n log r + m log m) for m such peaks. `raws`
+  /// must outlive the object (a query outside the ranges sorts all of them then).
+  SortedPeaks(const std::vector<double>& raws, std::vector<RawRange> ranges);
 
-  std::size_t Size() const { return m_raws.size(); }
-  double Raw(std::size_t position) const { return m_raws[position]; }
-  std::size_t InputIndex(std::size_t position) const { return m_inputIndices[position]; }
+  std::size_t Size() const { return m_peaks.size(); }
+  double Raw(std::size_t position) const { return m_peaks[position].raw; }
+  std::size_t InputIndex(std::size_t position) const { return m_peaks[position].inputIndex; }
   /// The positions [first, second) of the peaks with low <= raw <= high, by binary search.
   std::pair<std::size_t, std::size_t> Within(double low, double high) const;
 
  private:
-  std::vector<double> m_raws;
-  std::vector<std::size_t> m_inputIndices;
+  struct SortedPeak {
+    double raw;
+    std::size_t inputIndex;
+  };
+  void SortInputs(const std::vector<RawRange>* ranges) const;
+  bool Covers(double low, double high) const;
+
+  const std::vector<double>* m_inputs;
+  mutable std::vector<SortedPeak> m_peaks;
+  mutable std::vector<RawRange> m_ranges;  // disjoint, ascending; empty: every peak is held
 };
+
+/// The peaks near the calibrants: those whose m/z under the current calibration lies within
+/// ±halfWidthPpm of a calibrant's reference m/z, sorted (the rest is sorted only if a later
+/// query needs it).
+SortedPeaks SortPeaksNear(const std::vector<double>& raws,
+                          const std::vector<double>& referenceMasses,
+                          CalibrationUnderFit& calibration, double halfWidthPpm);
 
 /// Where a calibrant looks for its peak: offsets (peak m/z - reference) / reference · 1e6 under
 /// the current calibration within [centrePpm - halfWidthPpm, centrePpm + halfWidthPpm].

@@ -51,8 +51,8 @@ struct CalibrationRun {
 CalibrationRun Calibrate(TimeLawModel model, const Acquisition& acquisition) {
   ChainCalibration calibration(model, StartingConstants(model), TestComponents());
   CalibrationRun run;
-  run.result = MatchAndFit(SortedPeaks(acquisition.peakRaws), acquisition.referenceMasses,
-                           calibration, MatchingSettings{});
+  run.result = MatchAndFit(acquisition.peakRaws, acquisition.referenceMasses, calibration,
+                           MatchingSettings{});
   run.constants = calibration.Constants();
   return run;
 }
@@ -149,6 +149,25 @@ TEST(QualityBarsTest, AWrongIsotopePeakIsExcludedOrNeverMatched) {
         EXPECT_LE(RmsAgainstTruthPpm(model, run.constants),
                   kRmsRatio * PlainFitRms(model, acquisition, test.calibrant))
             << test.why << ", " << Describe(model, seed);
+      }
+    }
+  }
+}
+
+TEST(QualityBarsTest, IsotopePeaksBesideTheirMonoisotopicPeaksAreNeverTaken) {
+  for (const TimeLawModel model : kModels) {
+    for (const std::uint64_t seed : kSeeds) {
+      AcquisitionSpec spec;
+      spec.model = model;
+      spec.seed = seed;
+      Acquisition acquisition = MakeAcquisition(spec);
+      for (const double mass : acquisition.referenceMasses) {
+        acquisition.peakRaws.push_back(TrueTime(model, mass + kIsotopeSpacing));
+      }
+      const CalibrationRun run = Calibrate(model, acquisition);
+      for (std::size_t i = 0; i < acquisition.referenceMasses.size(); ++i) {
+        EXPECT_EQ(run.result.matches[i].peak, acquisition.ownPeak[i])
+            << Describe(model, seed) << ", calibrant " << i;
       }
     }
   }

@@ -26,6 +26,7 @@ foreach(file
     "${INSTALL_MODULEDIR}/Tavix.CCO.Transformation.so"
     "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfig.cmake"
     "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfigVersion.cmake"
+    "${INSTALL_DATADIR}/tavix/calibrants/esi-tuning-mix.csv"
     "bin/tavix-calib")
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
@@ -68,3 +69,14 @@ foreach(module Tavix.CCO.Utilities.so Tavix.CCO.Transformation.so)
     message(FATAL_ERROR "${module} does not take libTavix.QMF.so from the installation:\n${step_output}")
   endif()
 endforeach()
+
+# The installed program finds its named calibrant tables from its own place too, whatever the
+# working folder.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+    "${prefix}/bin/tavix-calib" calibrate --peaks "${EXAMPLES_DIR}/esi-tuning-mix-peaks.csv"
+    --calibrants esi-tuning-mix --model tof2 --constants 100,1500.3,0.02,0.0001,-2e-7
+  WORKING_DIRECTORY "${WORK_DIR}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0 OR NOT out MATCHES "10 calibrants: 10 used, 0 excluded, 0 unmatched")
+  message(FATAL_ERROR "the installed tavix-calib calibrate with the named table failed (${result}):\n${out}\n${err}")
+endif()
