@@ -17,13 +17,13 @@ enum PeaksForm : std::size_t { kRawOnly = 0, kRawAndIntensity = 1 };
 
 std::vector<Peak> ReadPeaks(ByteSource& source, const std::string& sourceName) {
   return ReadCsvRows<Peak>(
-      source, sourceName, {{"raw"}, {"raw", "intensity"}}, "peaks",
+      source, sourceName, {{"raw"}, {"raw", "intensity"}}, "peaks", CsvColumns::kNumbers,
       [](const CsvTableReader& table, const CsvFields& fields, std::size_t form) {
         table.ExpectColumns(fields);
-        Peak peak{table.Number(fields.field[0], "raw value"),
-                  std::numeric_limits<double>::quiet_NaN(), table.LineNumber()};
+        Peak peak{table.Number(fields, 0, "raw value"), std::numeric_limits<double>::quiet_NaN(),
+                  table.LineNumber()};
         if (form == kRawAndIntensity) {
-          peak.intensity = table.Number(fields.field[1], "intensity");
+          peak.intensity = table.Number(fields, 1, "intensity");
           if (peak.intensity < 0.0) {
             table.Fail("the intensity " + QuoteForMessage(fields.field[1]) + " is negative");
           }
