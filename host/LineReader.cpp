@@ -38,7 +38,7 @@ bool LooksLikeUtf16(std::string_view start) {
 LineReader::LineReader(ByteSource& source, std::string sourceName)
     : m_source(source),
       m_sourceName(std::move(sourceName)),
-      m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+      m_buffer(new char[kBufferSize]) {}  // not zeroed: only bytes read are looked at
 
 void LineReader::FailAt(std::size_t line, const std::string& message) const {
   throw DataError(m_sourceName + ":" + std::to_string(line) + ": " + message);
