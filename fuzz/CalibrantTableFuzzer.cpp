@@ -27,8 +27,7 @@ constexpr unsigned char kDelete = 0x7F;
 bool SameCalibrants(const Calibrants& a, const Calibrants& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].name != b[i].name || std::memcmp(&a[i].mz, &b[i].mz, sizeof(double)) != 0 ||
-        a[i].line != b[i].line) {
+    if (a[i].name != b[i].name || !Fuzzing::SameBits(a[i].mz, b[i].mz) || a[i].line != b[i].line) {
       return false;
     }
   }
@@ -67,11 +66,8 @@ void CheckCalibrants(const Calibrants& mix, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace Tavix::Host;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto outcome = Fuzzing::ReadBothWays<Calibrants>(
-      text,
+  return Fuzzing::FuzzTable<Calibrants>(
+      data, size,
       [](ByteSource& source, const std::string& name) { return ReadCalibrants(source, name); },
-      SameCalibrants);
-  if (outcome.message.empty()) CheckCalibrants(outcome.rows, text);
-  return 0;
+      SameCalibrants, CheckCalibrants);
 }

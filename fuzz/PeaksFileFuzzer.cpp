@@ -17,9 +17,8 @@ namespace Tavix::Host {
 namespace {
 
 using Fuzzing::Fail;
+using Fuzzing::SameBits;
 using Peaks = std::vector<Peak>;
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
 bool SamePeaks(const Peaks& a, const Peaks& b) {
   if (a.size() != b.size()) return false;
@@ -53,10 +52,8 @@ void CheckPeaks(const Peaks& peaks, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace Tavix::Host;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto outcome = Fuzzing::ReadBothWays<Peaks>(
-      text, [](ByteSource& source, const std::string& name) { return ReadPeaks(source, name); },
-      SamePeaks);
-  if (outcome.message.empty()) CheckPeaks(outcome.rows, text);
-  return 0;
+  return Fuzzing::FuzzTable<Peaks>(
+      data, size,
+      [](ByteSource& source, const std::string& name) { return ReadPeaks(source, name); },
+      SamePeaks, CheckPeaks);
 }

@@ -19,12 +19,11 @@ namespace Tavix::Host {
 namespace {
 
 using Fuzzing::Fail;
+using Fuzzing::SameBits;
 using Points = std::vector<CalibrationPoint>;
 
 // Digits that write a double so that it reads back as the same double.
 constexpr int kRoundTripDigits = 17;
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
 bool SamePoints(const Points& a, const Points& b) {
   if (a.size() != b.size()) return false;
@@ -72,10 +71,8 @@ void CheckPoints(const Points& points, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace Tavix::Host;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto outcome = Fuzzing::ReadBothWays<Points>(
-      text, [](ByteSource& source, const std::string& name) { return ReadPoints(source, name); },
-      SamePoints);
-  if (outcome.message.empty()) CheckPoints(outcome.rows, text);
-  return 0;
+  return Fuzzing::FuzzTable<Points>(
+      data, size,
+      [](ByteSource& source, const std::string& name) { return ReadPoints(source, name); },
+      SamePoints, CheckPoints);
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,8 @@ inline const std::string kSourceName = "fuzz.csv";
   std::fprintf(stderr, "table file (%zu bytes): %s\n", text.size(), what.c_str());
   std::abort();
 }
+
+inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
 /// Lines of `text` as the line reader counts them: "\n", "\r\n" and a lone "\r" end one, and
 /// the text after the last line end is one more.
@@ -78,6 +82,17 @@ Outcome<Rows> ReadBothWays(std::string_view text, Read&& read, SameRows&& sameRo
   if (!sameRows(whole.rows, pieces.rows)) Fail("small reads gave other rows", text);
   if (!whole.message.empty()) CheckMessage(whole.message, text);
   return whole;
+}
+
+/// The whole fuzz input: read both ways with `read(source, name)`, then `checkRows(rows, text)`
+/// on rows that were read. Returns libFuzzer's 0.
+template <class Rows, class Read, class SameRows, class CheckRows>
+int FuzzTable(const std::uint8_t* data, std::size_t size, Read&& read, SameRows&& sameRows,
+              CheckRows&& checkRows) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const Outcome<Rows> outcome = ReadBothWays<Rows>(text, read, sameRows);
+  if (outcome.message.empty()) checkRows(outcome.rows, text);
+  return 0;
 }
 
 }  // namespace Tavix::Host::Fuzzing
