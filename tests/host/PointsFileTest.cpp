@@ -268,7 +268,11 @@ TEST(PointsFileTest, ProgramReadsThePointsFromStandardInput) {
   EXPECT_EQ(result.out, expected.out);
   EXPECT_NE(result.out.find("\"points\""), std::string::npos) << result.out;
 
-  // Errors name standard input by that name.
+  // The text report and errors name standard input by that name.
+  const ProgramResult text = Testing::RunProgram(
+      kProgram, {"report", "--points", "-", "--model", "tof2", "--fit"}, options);
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("Calibration report: standard input (10 points)\n", 0), 0U) << text.out;
   const ScopedTempDir temp;
   options.standardInput = temp.Write("bad.csv", "raw,reference\n100,x\n");
   const ProgramResult bad = Testing::RunProgram(kProgram, fromInput, options);
