@@ -1,4 +1,4 @@
-// Helpers of the host tests: a private temporary folder, and running a program to completion.
+// Helpers of the host tests: a private temporary folder, and running a program.
 #pragma once
 
 #include <filesystem>
@@ -39,5 +39,16 @@ struct ProgramResult {
 /// Runs `program` with `arguments` (without argv[0]) to completion, its standard output and
 /// error captured separately, its standard input empty.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+/// Starts `program` with `arguments` (without argv[0]) and the descriptors `in`, `out` and
+/// `err` as its standard streams; the exit signals (hangup, interrupt, termination, broken
+/// pipe) have their default actions in it, whatever this process does with them. Returns its
+/// process id.
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments, int in,
+                 int out, int err);
+
+/// Waits for the child `process` to end, at most `timeoutSeconds` (then it is killed, and the
+/// result is -1): its wait status.
+int WaitForProgram(int process, int timeoutSeconds);
 
 }  // namespace Tavix::Host::Testing
