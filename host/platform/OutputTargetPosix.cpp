@@ -126,8 +126,9 @@ void OutputTarget::State::ConnectToSocket() {
 void OutputTarget::State::PrepareReplacement(std::optional<mode_t> keptMode) {
   const std::filesystem::path target(FollowSymbolicLinks(path));
   finalName = target.filename().string();
-  if (finalName.empty() || finalName == "." || finalName == "..")
+  if (finalName.empty() || finalName == "." || finalName == "..") {
     Fail(path, "the path names no file");
+  }
   const std::string folderPath = target.has_parent_path() ? target.parent_path().string() : ".";
   folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef O_PATH
