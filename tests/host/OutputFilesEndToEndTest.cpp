@@ -229,8 +229,11 @@ bool WaitForTemporaryFile(const ScopedTempDir& folder, int process) {
     for (const std::string& entry : folder.Entries()) {
       if (IsTemporaryName(entry)) return true;
     }
-    int status = 0;
-    if (::waitpid(process, &status, WNOHANG | WNOWAIT) == process) return false;
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(process), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == process) {
+      return false;
+    }
     std::this_thread::sleep_for(kPollInterval);
   }
   return false;
@@ -259,11 +262,11 @@ TEST_F(OutputFilesSignalTest, SignalAtAnyMomentEndsTheRunWithoutATemporaryFile) 
     // the plot went to its temporary file and before that is renamed.
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const int child = Testing::StartProgram(
-        kProgram, {"report", "--points", PointsPath(), "--fit", "--plot", plot.string()}, in,
-        ends[1], in);
-    ::close(in);
+        kProgram, {"report", "--points", PointsPath(), "--fit", "--plot", plot.string()}, null,
+        ends[1], null);
+    ::close(null);
     ::close(ends[1]);
     if (test.moment == Moment::kWhileReading) std::this_thread::sleep_for(kReadingDelay);
     if (test.moment == Moment::kWithPlotPending) {
