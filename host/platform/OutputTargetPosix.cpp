@@ -91,6 +91,20 @@ struct OutputTarget::State {
     if (folder >= 0) ::close(folder);
     folder = -1;
   }
+  /// Removes the temporary file, if any, and closes everything. Also run when the state goes,
+  /// so that a failure while the target is still being opened leaves nothing behind either.
+  void Abandon() noexcept {
+    if (pending) {
+      const ExitSignalBlock block;
+      ::unlinkat(folder, temporaryName.c_str(), 0);
+      pending.reset();
+    }
+    Close();
+  }
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() { Abandon(); }
 };
 
 void OutputTarget::State::OpenInPlace(const struct stat& status) {
@@ -189,7 +203,7 @@ OutputTarget::OutputTarget(const std::string& path) : m_state(std::make_unique<S
   }
 }
 
-OutputTarget::~OutputTarget() { Abandon(); }
+OutputTarget::~OutputTarget() = default;
 
 OutputTarget::OutputTarget(OutputTarget&&) noexcept = default;
 
@@ -236,14 +250,7 @@ void OutputTarget::Commit() {
 }
 
 void OutputTarget::Abandon() noexcept {
-  if (!m_state) return;
-  State& state = *m_state;
-  if (state.pending) {
-    const ExitSignalBlock block;
-    ::unlinkat(state.folder, state.temporaryName.c_str(), 0);
-    state.pending.reset();
-  }
-  state.Close();
+  if (m_state) m_state->Abandon();
 }
 
 }  // namespace Tavix::Host::Platform
