@@ -74,7 +74,7 @@ void InstallExitSignalHandlers() {
   action.sa_handler = RemovePendingFilesAndReraise;
   // One exit signal at a time: the others wait until the first has ended the program.
   action.sa_mask = ExitSignalSet();
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);  // an unsigned constant on some systems
   for (const int signal : kExitSignals) {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0) continue;
