@@ -29,7 +29,7 @@ bool HoldsControlCharacter(std::string_view name) {
 
 std::vector<Calibrant> ReadCalibrants(ByteSource& source, const std::string& sourceName) {
   return ReadCsvRows<Calibrant>(
-      source, sourceName, {{"name", "mz"}, {"mz"}}, "calibrants",
+      source, sourceName, {{"name", "mz"}, {"mz"}}, "calibrants", CsvColumns::kText,
       [](const CsvTableReader& table, const CsvFields& fields, std::size_t form) {
         table.ExpectColumns(fields, "a name cannot hold a comma");
         const std::string_view name = form == kNameAndMz ? fields.field[0] : std::string_view();

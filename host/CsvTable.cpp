@@ -1,6 +1,10 @@
 // The rules shared by every input table of the host.
 #include "host/CsvTable.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 #include "host/HostErrors.h"
 #include "host/NumberText.h"
 
@@ -9,6 +13,51 @@ namespace {
 
 constexpr char kCommentStart = '#';
 constexpr char kFieldSeparator = ',';
+
+/// `text` without the spaces and tabs around it: TrimSpaces, inline for the per-field path.
+inline std::string_view TrimBlanks(std::string_view text) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+/// Whether a trimmed field can take the quick path of Number: one that ParseFiniteDouble would
+/// hand to std::from_chars unchanged (it strips only blanks, which a field has none around, and
+/// a leading '+').
+inline bool StartsPlainNumber(std::string_view field) {
+  const char first = field.front();
+  return (first >= '0' && first <= '9') || first == '-' || first == '.';
+}
+
+/// The plain form of a row of `count` numbers, "<number>,<number>" with nothing else: read in
+/// one pass, each number's text found by std::from_chars where it stops. False for any other
+/// form (blanks, a comment, a '+', a number that is not finite or out of range, too few or too
+/// many fields), which the general path then reads, with the same result for every line this
+/// one takes: the fields would be these texts, and Number reads them with the same call.
+bool ReadPlainNumbers(std::string_view line, std::size_t count, CsvFields& fields) {
+  const char* position = line.data();
+  const char* const end = position + line.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (position == end || !StartsPlainNumber(std::string_view(position, 1))) return false;
+    double value = 0.0;
+    const std::from_chars_result result =
+        std::from_chars(position, end, value, std::chars_format::general);
+    if (result.ec != std::errc() || !std::isfinite(value)) return false;
+    fields.field[i] = std::string_view(position, static_cast<std::size_t>(result.ptr - position));
+    fields.number[i] = value;
+    const bool last = i + 1 == count;
+    if (last ? result.ptr != end : result.ptr == end || *result.ptr != kFieldSeparator) {
+      return false;
+    }
+    position = result.ptr + 1;
+  }
+  fields.count = count;
+  fields.numbersRead = true;
+  return true;
+}
 
 std::string JoinColumns(const CsvHeader& columns) {
   std::string text;
@@ -38,7 +87,7 @@ std::string CountWord(std::size_t count) {
 std::string_view CsvLineContent(std::string_view line) {
   const std::size_t comment = line.find(kCommentStart);
   if (comment != std::string_view::npos) line = line.substr(0, comment);
-  return TrimSpaces(line);
+  return TrimBlanks(line);
 }
 
 CsvFields SplitCsvFields(std::string_view content) {
@@ -48,7 +97,7 @@ CsvFields SplitCsvFields(std::string_view content) {
     const std::size_t separator = content.find(kFieldSeparator, start);
     const std::size_t end = separator == std::string_view::npos ? content.size() : separator;
     if (fields.count < CsvFields::kMaxFields) {
-      fields.field[fields.count] = TrimSpaces(content.substr(start, end - start));
+      fields.field[fields.count] = TrimBlanks(content.substr(start, end - start));
     }
     ++fields.count;
     if (separator == std::string_view::npos) return fields;
@@ -69,7 +118,8 @@ CsvTableReader::CsvTableReader(ByteSource& source, std::string sourceName)
     : m_lines(source, std::move(sourceName)) {}
 
 std::size_t CsvTableReader::ReadHeader(std::initializer_list<CsvHeader> headers,
-                                       const char* rowsNoun) {
+                                       const char* rowsNoun, CsvColumns columns) {
+  m_kind = columns;
   std::string_view line;
   while (m_lines.Next(line)) {
     const std::string_view content = CsvLineContent(line);
@@ -93,6 +143,9 @@ std::size_t CsvTableReader::ReadHeader(std::initializer_list<CsvHeader> headers,
 bool CsvTableReader::NextRow(CsvFields& fields) {
   std::string_view line;
   while (m_lines.Next(line)) {
+    if (m_kind == CsvColumns::kNumbers && ReadPlainNumbers(line, m_columns.size(), fields)) {
+      return true;
+    }
     const std::string_view content = CsvLineContent(line);
     if (content.empty()) continue;
     fields = SplitCsvFields(content);
@@ -101,9 +154,8 @@ bool CsvTableReader::NextRow(CsvFields& fields) {
   return false;
 }
 
-void CsvTableReader::ExpectColumns(const CsvFields& fields, const char* hint) const {
+void CsvTableReader::FailColumns(const CsvFields& fields, const char* hint) const {
   const std::size_t expected = m_columns.size();
-  if (fields.count == expected) return;
   if (fields.count < expected) {
     Fail("the " + std::string(m_columns[fields.count]) + " column is missing (expected " +
          CountWord(expected) + " fields: " + m_headerText + ")");
@@ -116,6 +168,14 @@ void CsvTableReader::ExpectColumns(const CsvFields& fields, const char* hint) co
 double CsvTableReader::Number(std::string_view field, const char* what) const {
   if (field.empty()) Fail(std::string("the ") + what + " is missing");
   double value = 0.0;
+  // The common case without the checks of ParseFiniteDouble, with the same result; anything else
+  // goes through it, so that every form is accepted or refused as it decides.
+  if (StartsPlainNumber(field)) {
+    const char* const end = field.data() + field.size();
+    const std::from_chars_result quick =
+        std::from_chars(field.data(), end, value, std::chars_format::general);
+    if (quick.ec == std::errc() && quick.ptr == end && std::isfinite(value)) return value;
+  }
   const NumberStatus status = ParseFiniteDouble(field, value);
   if (status != NumberStatus::kOk) {
     Fail(std::string("the ") + what + " " + QuoteForMessage(field) + " " +

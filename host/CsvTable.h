@@ -30,6 +30,17 @@ struct CsvFields {
   static constexpr std::size_t kMaxFields = 4;
   std::array<std::string_view, kMaxFields> field;
   std::size_t count = 0;
+  /// The fields' numbers, when CsvTableReader read them already (numbersRead): a table of
+  /// numbers in its plain form, "<number>,<number>" without blanks or comment, reads each line
+  /// in one pass.
+  std::array<double, kMaxFields> number{};
+  bool numbersRead = false;
+};
+
+/// What a table's columns hold.
+enum class CsvColumns {
+  kText,     // anything: the fields are split, and read by the caller
+  kNumbers,  // numbers only: a line in the plain form is read at once (CsvFields::number)
 };
 
 /// A line without its comment ('#' to the end) and without spaces and tabs around it; empty for a
@@ -51,16 +62,24 @@ class CsvTableReader {
   /// Reads up to the first line with content, which must be one of `headers`; returns its index
   /// and takes its columns for the rows. `rowsNoun` ("points") completes the message for a text
   /// without content: "<file>: the file is empty (expected the header 'raw,reference' and points)".
-  std::size_t ReadHeader(std::initializer_list<CsvHeader> headers, const char* rowsNoun);
+  /// `columns` says whether every column holds a number.
+  std::size_t ReadHeader(std::initializer_list<CsvHeader> headers, const char* rowsNoun,
+                         CsvColumns columns);
   /// The fields of the next line with content; false at the end of the text.
   bool NextRow(CsvFields& fields);
   /// Fails unless the row has exactly the header's columns: "the reference column is missing
   /// (expected two fields: raw,reference)", "3 fields where two are expected (raw,reference)".
   /// `hint`, when given, is added to the second form (what a field cannot hold).
-  void ExpectColumns(const CsvFields& fields, const char* hint = nullptr) const;
+  void ExpectColumns(const CsvFields& fields, const char* hint = nullptr) const {
+    if (fields.count != m_columns.size()) FailColumns(fields, hint);
+  }
   /// A finite number, or a failure "the <what> is missing" / "the <what> '<text>' is not a
   /// number" (or not finite, or out of range).
   double Number(std::string_view field, const char* what) const;
+  /// Number of the field `column` of a row with the header's columns, read already or now.
+  double Number(const CsvFields& fields, std::size_t column, const char* what) const {
+    return fields.numbersRead ? fields.number[column] : Number(fields.field[column], what);
+  }
 
   std::size_t LineNumber() const { return m_lines.LineNumber(); }
   const std::string& SourceName() const { return m_lines.SourceName(); }
@@ -68,7 +87,10 @@ class CsvTableReader {
   [[noreturn]] void Fail(const std::string& message) const { m_lines.FailAtLine(message); }
 
  private:
+  [[noreturn]] void FailColumns(const CsvFields& fields, const char* hint) const;
+
   LineReader m_lines;
+  CsvColumns m_kind = CsvColumns::kText;
   CsvHeader m_columns;
   std::string m_headerText;  // the columns joined with ',' for messages
 };
@@ -83,11 +105,11 @@ std::string DescribeHeaders(std::initializer_list<CsvHeader> headers);
 template <class Row, class ReadRow>
 std::vector<Row> ReadCsvRows(ByteSource& source, const std::string& sourceName,
                              std::initializer_list<CsvHeader> headers, const char* rowsNoun,
-                             ReadRow&& readRow) {
+                             CsvColumns columns, ReadRow&& readRow) {
   CsvTableReader table(source, sourceName);
   std::vector<Row> rows;
   try {
-    const std::size_t form = table.ReadHeader(headers, rowsNoun);
+    const std::size_t form = table.ReadHeader(headers, rowsNoun, columns);
     CsvFields fields;
     while (table.NextRow(fields)) rows.push_back(readRow(table, fields, form));
   } catch (const std::bad_alloc&) {

@@ -38,7 +38,7 @@ bool LooksLikeUtf16(std::string_view start) {
 LineReader::LineReader(ByteSource& source, std::string sourceName)
     : m_source(source),
       m_sourceName(std::move(sourceName)),
-      m_buffer(std::make_unique<char[]>(kBufferSize)) {}
+      m_buffer(new char[kBufferSize]) {}  // not zeroed: only bytes read are looked at
 
 void LineReader::FailAt(std::size_t line, const std::string& message) const {
   throw DataError(m_sourceName + ":" + std::to_string(line) + ": " + message);
@@ -52,6 +52,7 @@ bool LineReader::Refill() {
     const std::size_t kept = m_end - m_begin;
     std::memmove(m_buffer.get(), m_buffer.get() + m_begin, kept);
     m_newline -= m_begin;
+    m_carriageReturn -= m_begin;
     m_begin = 0;
     m_end = kept;
   }
@@ -64,14 +65,14 @@ bool LineReader::Refill() {
   return true;
 }
 
-std::size_t LineReader::NextNewline() {
-  if (m_newline < m_begin) m_newline = m_begin;
-  if (m_newline < m_end && m_buffer[m_newline] == '\n') return m_newline;
-  const void* found = std::memchr(m_buffer.get() + m_newline, '\n', m_end - m_newline);
-  m_newline = found != nullptr
-                  ? static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.get())
-                  : m_end;
-  return m_newline;
+std::size_t LineReader::NextOf(char byte, std::size_t& next) const {
+  if (next < m_begin) next = m_begin;
+  if (next < m_end && m_buffer[next] == byte) return next;
+  const void* found = std::memchr(m_buffer.get() + next, byte, m_end - next);
+  next = found != nullptr
+             ? static_cast<std::size_t>(static_cast<const char*>(found) - m_buffer.get())
+             : m_end;
+  return next;
 }
 
 void LineReader::CheckEncoding() {
@@ -92,10 +93,11 @@ void LineReader::CheckEncoding() {
 bool LineReader::Next(std::string_view& line) {
   if (!m_encodingChecked) CheckEncoding();
   while (true) {
-    const std::size_t newline = NextNewline();
+    const std::size_t newline = NextOf('\n', m_newline);
+    const std::size_t carriageReturn = NextOf('\r', m_carriageReturn);
     const char* const begin = m_buffer.get() + m_begin;
     const char* const dataEnd = m_buffer.get() + m_end;
-    const auto* const cr = static_cast<const char*>(std::memchr(begin, '\r', newline - m_begin));
+    const char* const cr = carriageReturn < newline ? m_buffer.get() + carriageReturn : nullptr;
     const char* const end = cr != nullptr ? cr : m_buffer.get() + newline;
     const auto length = static_cast<std::size_t>(end - begin);
     // Checked before the line end is found, so that a source without one stops here.

@@ -42,8 +42,10 @@ class LineReader {
   /// Reads more of the source behind the unread bytes, moving them to the buffer's start first;
   /// false at the end of the source.
   bool Refill();
-  /// Offset of the first '\n' at or after m_begin, or m_end when the buffer holds none.
-  std::size_t NextNewline();
+  /// Offset of the first `byte` at or after m_begin, or m_end when the buffer holds none.
+  /// `next` is where the last search for it ended (no `byte` in [m_begin, next), and `next` is
+  /// one or m_end), so each byte of the buffer is searched once, however the lines end.
+  std::size_t NextOf(char byte, std::size_t& next) const;
   /// Skips a UTF-8 byte-order mark and refuses UTF-16, before the first line.
   void CheckEncoding();
   [[noreturn]] void FailAt(std::size_t line, const std::string& message) const;
@@ -51,10 +53,11 @@ class LineReader {
   ByteSource& m_source;
   std::string m_sourceName;
   std::unique_ptr<char[]> m_buffer;
-  std::size_t m_begin = 0;     // first byte not yet given out
-  std::size_t m_end = 0;       // end of the bytes read
-  std::size_t m_newline = 0;   // no '\n' in [m_begin, m_newline); m_newline is one or m_end
-  bool m_sourceEnded = false;  // the source gave its last byte
+  std::size_t m_begin = 0;           // first byte not yet given out
+  std::size_t m_end = 0;             // end of the bytes read
+  std::size_t m_newline = 0;         // where the search for '\n' ended (NextOf)
+  std::size_t m_carriageReturn = 0;  // where the search for '\r' ended (NextOf)
+  bool m_sourceEnded = false;        // the source gave its last byte
   bool m_encodingChecked = false;
   std::size_t m_lineNumber = 0;
 };

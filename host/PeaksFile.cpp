@@ -20,10 +20,10 @@ constexpr const char* kPeaksNoun = "peaks";
 
 Peak ReadPeakRow(const CsvTableReader& table, const CsvFields& fields, std::size_t form) {
   table.ExpectColumns(fields);
-  Peak peak{table.Number(fields.field[0], "raw value"), std::numeric_limits<double>::quiet_NaN(),
+  Peak peak{table.Number(fields, 0, "raw value"), std::numeric_limits<double>::quiet_NaN(),
             table.LineNumber()};
   if (form == kRawAndIntensity) {
-    peak.intensity = table.Number(fields.field[1], "intensity");
+    peak.intensity = table.Number(fields, 1, "intensity");
     if (peak.intensity < 0.0) {
       table.Fail("the intensity " + QuoteForMessage(fields.field[1]) + " is negative");
     }
@@ -34,13 +34,14 @@ Peak ReadPeakRow(const CsvTableReader& table, const CsvFields& fields, std::size
 }  // namespace
 
 std::vector<Peak> ReadPeaks(ByteSource& source, const std::string& sourceName) {
-  return ReadCsvRows<Peak>(source, sourceName, kPeaksHeaders, kPeaksNoun, &ReadPeakRow);
+  return ReadCsvRows<Peak>(source, sourceName, kPeaksHeaders, kPeaksNoun, CsvColumns::kNumbers,
+                           &ReadPeakRow);
 }
 
 void ReadPeaksInChunks(ByteSource& source, const std::string& sourceName, std::size_t chunkSize,
                        const std::function<void(const std::vector<Peak>&)>& consume) {
   CsvTableReader table(source, sourceName);
-  const std::size_t form = table.ReadHeader(kPeaksHeaders, kPeaksNoun);
+  const std::size_t form = table.ReadHeader(kPeaksHeaders, kPeaksNoun, CsvColumns::kNumbers);
   std::vector<Peak> chunk;
   chunk.reserve(chunkSize);
   CsvFields fields;

@@ -9,13 +9,13 @@ namespace Tavix::Host {
 
 std::vector<CalibrationPoint> ReadPoints(ByteSource& source, const std::string& sourceName) {
   return ReadCsvRows<CalibrationPoint>(
-      source, sourceName, {{"raw", "reference"}}, "points",
+      source, sourceName, {{"raw", "reference"}}, "points", CsvColumns::kNumbers,
       [](const CsvTableReader& table, const CsvFields& fields, std::size_t) {
         table.ExpectColumns(fields);
         CalibrationPoint point;
         point.line = table.LineNumber();
-        point.raw = table.Number(fields.field[0], "raw value");
-        point.referenceMass = table.Number(fields.field[1], "reference mass");
+        point.raw = table.Number(fields, 0, "raw value");
+        point.referenceMass = table.Number(fields, 1, "reference mass");
         if (!(point.referenceMass > 0.0)) {
           table.Fail("the reference mass " + QuoteForMessage(fields.field[1]) + " is not positive");
         }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "host/ExecutableFolder.h"
+#include "host/platform/ExecutableFolder.h"
 #include "host/HostErrors.h"
 #include "host/NumberText.h"
 
@@ -27,7 +27,7 @@ bool LooksLikePath(const std::string& value) {
 }  // namespace
 
 fs::path NamedCalibrantFolder() {
-  const std::optional<fs::path> folder = ExecutableFolder();
+  const std::optional<fs::path> folder = Platform::ExecutableFolder();
   return ((folder ? *folder : fs::path()) / TAVIX_RELATIVE_CALIBRANT_DIR).lexically_normal();
 }
 

@@ -1,16 +1,18 @@
 // Running `tavix-calib calibrate` and `tavix-calib apply`.
 #include "host/calibrate/CalibrateCommands.h"
 
-#include <filesystem>
+#include <optional>
 #include <sstream>
-#include <system_error>
 
 #include "Tavix/QMF/IException.h"
-#include "host/AtomicFile.h"
 #include "host/HostErrors.h"
 #include "host/HostModules.h"
 #include "host/InputFile.h"
 #include "host/NumberText.h"
+#include "host/OutOfMemory.h"
+#include "host/OutputFile.h"
+#include "host/SameFileCheck.h"
+#include "host/platform/FileIdentity.h"
 #include "host/calibrate/CalibrantTableLocation.h"
 #include "host/calibrate/CalibrateJson.h"
 #include "host/calibrate/CalibratePlot.h"
@@ -20,20 +22,20 @@
 namespace Tavix::Host {
 namespace {
 
-/// Refuses an output that is the same file as an input (through any link), before anything is
-/// read or written.
-void RefuseOutputOverInput(const char* option, const std::string& output,
-                           const std::string& input) {
-  std::error_code error;
-  if (std::filesystem::equivalent(output, input, error) && !error) {
-    throw UsageError(std::string(option) + ": " + QuoteForMessage(output) + " is the input file " +
-                     QuoteForMessage(input) + "; name another file");
-  }
-}
-
 /// The modules stay loaded until the process ends; the components keep what they need.
 HostComponents LoadComponents(const std::optional<std::string>& directory) {
-  return CreateHostComponents(LoadHostModules(directory ? *directory : DefaultModuleDirectory()));
+  const HostModules modules = WhileDoing("loading the modules", [&] {
+    return LoadHostModules(directory ? *directory : DefaultModuleDirectory());
+  });
+  return WhileDoing("creating the components", [&] { return CreateHostComponents(modules); });
+}
+
+/// Opens `path` and writes `content` to it, to be committed once the report is out.
+void OpenAndWrite(std::optional<OutputFile>& file, const std::string& path,
+                  const std::string& content) {
+  file.emplace(path);
+  file->Write(content);
+  file->Flush();
 }
 
 }  // namespace
@@ -41,33 +43,44 @@ HostComponents LoadComponents(const std::optional<std::string>& directory) {
 int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
                         const WarningSink& warn) {
   const CalibrantTableLocation table = LocateCalibrantTable(request.calibrants);
-  for (const auto& [option, path] :
-       {std::pair<const char*, const std::optional<std::string>*>{"--plot", &request.plotPath},
-        {"--write-constants", &request.constantsOutPath}}) {
-    if (!*path) continue;
-    RefuseOutputOverInput(option, **path, request.peaksPath);
-    RefuseOutputOverInput(option, **path, table.path);
+  const std::vector<std::string> inputs = {request.peaksPath, table.path};
+  if (request.plotPath) RefuseOutputThatIsAnInput("--plot", *request.plotPath, inputs);
+  if (request.constantsOutPath) {
+    RefuseOutputThatIsAnInput("--write-constants", *request.constantsOutPath, inputs);
   }
   const std::vector<Peak> peaks = ReadPeaksFile(request.peaksPath);
   const std::vector<Calibrant> calibrants = ReadCalibrantTable(table.path);
   const HostComponents components = LoadComponents(request.moduleDirectory);
-  const CalibrateResult result =
-      RunCalibrate(request, peaks, calibrants, table.displayName, components);
+  const CalibrateResult result = WhileDoing("calibrating", [&] {
+    return RunCalibrate(request, peaks, calibrants, table.displayName, components);
+  });
   const std::vector<std::string> warnings = CollectCalibrateWarnings(result);
 
-  // The files are written before anything is printed: a file that cannot be written fails the
-  // whole command, and then no report appears either.
-  if (request.plotPath) WriteFileAtomically(*request.plotPath, RenderCalibratePlot(result));
-  if (request.constantsOutPath) {
-    WriteFileAtomically(*request.constantsOutPath, FormatConstantsLine(result.fittedConstants));
-  }
-  out << (request.json ? FormatCalibrateJson(result, warnings) : FormatCalibrateText(result));
+  // The files are written before anything is printed, so that one that cannot be written fails
+  // the command before any report appears; they are committed only once the report is out, so
+  // that a report that cannot be written leaves no new file either.
+  std::optional<OutputFile> plot;
+  std::optional<OutputFile> constants;
+  WhileDoing("writing the output files", [&] {
+    if (request.plotPath) OpenAndWrite(plot, *request.plotPath, RenderCalibratePlot(result));
+    if (request.constantsOutPath) {
+      OpenAndWrite(constants, *request.constantsOutPath,
+                   FormatConstantsLine(result.fittedConstants));
+    }
+  });
+  WhileDoing("writing the report", [&] {
+    out << (request.json ? FormatCalibrateJson(result, warnings) : FormatCalibrateText(result));
+  });
+  out.flush();
+  if (!out) throw DataError("cannot write the output");
+  if (plot) plot->Commit();
+  if (constants) constants->Commit();
   for (const std::string& warning : warnings) warn(warning);
   return kExitSuccess;
 }
 
 int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const WarningSink& warn) {
-  RefuseOutputOverInput("--out", request.outPath, request.peaksPath);
+  RefuseOutputThatIsAnInput("--out", request.outPath, {request.peaksPath});
   const HostComponents components = LoadComponents(request.moduleDirectory);
   ChainSettings settings;
   settings.model = request.model;
@@ -82,13 +95,22 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
   }
 
   InputFile peaks(request.peaksPath);
-  std::ostringstream text;
-  const ApplySummary summary = WriteCalibratedPeaks(peaks, peaks.Name(), chain, text);
-  WriteFileAtomically(request.outPath, text.str());
+  OutputFile calibrated(request.outPath);
+  const ApplySummary summary = WhileDoing("writing the calibrated peaks", [&] {
+    return WriteCalibratedPeaks(peaks, peaks.Name(), chain, calibrated.Stream());
+  });
+  calibrated.Commit();
 
-  out << "Calibrated " << summary.peaks << " peaks of " << peaks.Name() << " into "
-      << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
-      << " refused by the chain, written with an empty m/z)\n";
+  // Standard output may be the output file itself: the summary goes with the warnings then.
+  std::ostringstream line;
+  line << "Calibrated " << summary.peaks << " peaks of " << peaks.Name() << " into "
+       << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
+       << " refused by the chain, written with an empty m/z)";
+  if (request.outPath == Platform::kStandardStreamPath) {
+    warn(line.str());
+  } else {
+    out << line.str() << '\n';
+  }
   if (summary.refused > 0) {
     warn(std::to_string(summary.refused) + " raw values were refused by the calibration chain " +
          "and written with an empty m/z; the first at " + peaks.Name() + ":" +

@@ -1,4 +1,4 @@
-// Helpers of the host tests: a private temporary folder, and running a program to completion.
+// Helpers of the host tests: a private temporary folder, and running a program.
 #pragma once
 
 #include <cstddef>
@@ -91,5 +91,15 @@ class EndlessSource final : public ByteSource {
   char m_filler;
   std::size_t m_bytesRead = 0;
 };
+/// Starts `program` with `arguments` (without argv[0]) and the descriptors `in`, `out` and
+/// `err` as its standard streams; the exit signals (hangup, interrupt, termination, broken
+/// pipe) have their default actions in it, whatever this process does with them. Returns its
+/// process id.
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments, int in,
+                 int out, int err);
+
+/// Waits for the child `process` to end, at most `timeoutSeconds` (then it is killed, and the
+/// result is -1): its wait status.
+int WaitForProgram(int process, int timeoutSeconds);
 
 }  // namespace Tavix::Host::Testing

@@ -3,9 +3,14 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +70,9 @@ TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
       // Number forms from_chars reads: exponents, a leading '+', negative raw values, no
       // leading digit.
       {"raw,reference\n1.5e4,+1e2\n-3,.5\n", {{15000.0, 100.0, 2}, {-3.0, 0.5, 3}}},
+      // Lines just off the plain "<number>,<number>" form: a comment right after a number, a
+      // '+', a trailing tab, a negative zero.
+      {"raw,reference\n1,2#c\n3,+4\n-0,.5\t\n", {{1.0, 2.0, 2}, {3.0, 4.0, 3}, {-0.0, 0.5, 4}}},
       // A header with no points is a valid file: how many points suffice is decided later.
       {"raw,reference\n", {}},
   };
@@ -77,6 +85,49 @@ TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
       EXPECT_EQ(points[i].referenceMass, test.expected[i].referenceMass) << test.text;
       EXPECT_EQ(points[i].line, test.expected[i].line) << test.text << " point " << i;
     }
+  }
+}
+
+TEST(PointsFileTest, PlainAndSpacedLinesReadTheSameBits) {
+  // Lines in the plain form a program writes are read in one pass; with blanks around the fields
+  // they take the general path. Both must give the same doubles, to the last bit.
+  std::mt19937_64 generator(20261223);
+  std::uniform_real_distribution<double> exponent(-300.0, 300.0);
+  std::string plain = "raw,reference\n";
+  std::string spaced = "raw,reference\n";
+  constexpr int kLines = 2000;
+  constexpr int kDigitForms = 3;  // shortest, 17 significant digits, scientific
+  char first[64];
+  char second[64];
+  for (int i = 0; i < kLines; ++i) {
+    const double raw = std::pow(10.0, exponent(generator)) * (i % 2 == 0 ? 1.0 : -1.0);
+    const double reference = std::pow(10.0, exponent(generator));
+    switch (i % kDigitForms) {
+      case 0:
+        *std::to_chars(first, first + sizeof first - 1, raw).ptr = '\0';
+        *std::to_chars(second, second + sizeof second - 1, reference).ptr = '\0';
+        break;
+      case 1:
+        std::snprintf(first, sizeof first, "%.17g", raw);
+        std::snprintf(second, sizeof second, "%.17g", reference);
+        break;
+      default:
+        std::snprintf(first, sizeof first, "%.25e", raw);
+        std::snprintf(second, sizeof second, "%.3E", reference);
+        break;
+    }
+    plain += std::string(first) + "," + second + "\n";
+    spaced += std::string(" ") + first + "\t, " + second + " \n";
+  }
+  const std::vector<CalibrationPoint> fast = ParsePoints(plain, "plain.csv");
+  const std::vector<CalibrationPoint> general = ParsePoints(spaced, "spaced.csv");
+  ASSERT_EQ(fast.size(), static_cast<std::size_t>(kLines));
+  ASSERT_EQ(general.size(), fast.size());
+  for (std::size_t i = 0; i < fast.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&fast[i].raw, &general[i].raw, sizeof(double)), 0) << "line " << i + 2;
+    EXPECT_EQ(std::memcmp(&fast[i].referenceMass, &general[i].referenceMass, sizeof(double)), 0)
+        << "line " << i + 2;
+    EXPECT_EQ(fast[i].line, general[i].line);
   }
 }
 
@@ -217,7 +268,11 @@ TEST(PointsFileTest, ProgramReadsThePointsFromStandardInput) {
   EXPECT_EQ(result.out, expected.out);
   EXPECT_NE(result.out.find("\"points\""), std::string::npos) << result.out;
 
-  // Errors name standard input by that name.
+  // The text report and errors name standard input by that name.
+  const ProgramResult text = Testing::RunProgram(
+      kProgram, {"report", "--points", "-", "--model", "tof2", "--fit"}, options);
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("Calibration report: standard input (10 points)\n", 0), 0U) << text.out;
   const ScopedTempDir temp;
   options.standardInput = temp.Write("bad.csv", "raw,reference\n100,x\n");
   const ProgramResult bad = Testing::RunProgram(kProgram, fromInput, options);

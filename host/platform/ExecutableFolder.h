@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <optional>
 
-namespace Tavix::Host {
+namespace Tavix::Host::Platform {
 
 /// The folder of the running executable, or nothing when the system does not say. The only
 /// place that asks the operating system for it.
 std::optional<std::filesystem::path> ExecutableFolder();
 
-}  // namespace Tavix::Host
+}  // namespace Tavix::Host::Platform

@@ -1,9 +1,9 @@
-// The folder of the running program.
-#include "host/ExecutableFolder.h"
+// The folder of the running program, as Linux tells it.
+#include "host/platform/ExecutableFolder.h"
 
 #include <system_error>
 
-namespace Tavix::Host {
+namespace Tavix::Host::Platform {
 namespace {
 
 /// The running executable, as the kernel links it.
@@ -19,4 +19,4 @@ std::optional<std::filesystem::path> ExecutableFolder() {
   return executable.parent_path();
 }
 
-}  // namespace Tavix::Host
+}  // namespace Tavix::Host::Platform
