@@ -1,24 +1,55 @@
 // `tavix-calib apply`: the m/z of every peak of a file under a calibration.
 #include "host/calibrate/ApplyRun.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "Tavix/QMF/IException.h"
 #include "host/BufferedOutput.h"
 #include "host/HostErrors.h"
 #include "host/PeaksFile.h"
+#include "host/calibrate/PeakReadAhead.h"
 
 namespace Tavix::Host {
 namespace {
 
 using ExceptionPtr = QMF::CQMFPtr<QMF::IException>;
 
+/// Decimals of the m/z: 10 nDa, 1e-5 ppm at m/z 1000, far below what any calibration resolves.
+constexpr int kMassDecimals = 8;
 /// Room for one line: two shortest doubles (at most 24 characters each), a comma, a newline.
 constexpr std::size_t kLineCapacity = 64;
 
 char* PutNumber(char* out, double value) {
   return std::to_chars(out, out + kLineCapacity / 2, value).ptr;
+}
+
+/// 10^kMassDecimals.
+constexpr double kMassScale = 1e8;
+constexpr std::uint64_t kMassScaleInteger = 100000000;
+/// Masses from this on take the shortest form: their scaled value would pass 2^53, where the
+/// integer arithmetic below stops being exact.
+constexpr double kLargestFixedMass = 0x1p53 / kMassScale;
+constexpr std::uint64_t kDecimalBase = 10;
+
+/// The m/z with kMassDecimals decimals: the mass times 10^8, rounded to an integer, written
+/// with the point put in. The product is rounded once before the integer rounding, so a mass
+/// within a few 1e-17 Da of a rounding midpoint may show the other neighbour in the last digit;
+/// the exact fixed form (to_chars) costs three times as much, for digits that lie far below
+/// any calibration's accuracy.
+char* PutMass(char* out, double mass) {
+  if (!(mass >= 0.0 && mass < kLargestFixedMass)) return PutNumber(out, mass);
+  const auto scaled = static_cast<std::uint64_t>(std::llround(mass * kMassScale));
+  out = std::to_chars(out, out + kLineCapacity / 2, scaled / kMassScaleInteger).ptr;
+  *out++ = '.';
+  std::uint64_t fraction = scaled % kMassScaleInteger;
+  for (int digit = kMassDecimals - 1; digit >= 0; --digit) {
+    out[digit] = static_cast<char>('0' + fraction % kDecimalBase);
+    fraction /= kDecimalBase;
+  }
+  return out + kMassDecimals;
 }
 
 }  // namespace
@@ -32,7 +63,7 @@ ApplySummary WriteCalibratedPeaks(ByteSource& peaks, const std::string& sourceNa
   std::vector<double> masses;
   std::vector<bool> refused;
   raws.reserve(kApplyChunkPeaks);
-  ReadPeaksInChunks(peaks, sourceName, kApplyChunkPeaks, [&](const std::vector<Peak>& chunk) {
+  ReadPeaksAhead(peaks, sourceName, kApplyChunkPeaks, [&](const std::vector<Peak>& chunk) {
     raws.clear();
     for (const Peak& peak : chunk) raws.push_back(peak.raw);
     refused.assign(chunk.size(), false);
@@ -61,7 +92,7 @@ ApplySummary WriteCalibratedPeaks(ByteSource& peaks, const std::string& sourceNa
       char* line = output.Reserve(kLineCapacity);
       char* end = PutNumber(line, raws[i]);
       *end++ = ',';
-      if (!refused[i]) end = PutNumber(end, masses[i]);
+      if (!refused[i]) end = PutMass(end, masses[i]);
       *end++ = '\n';
       output.Commit(end);
     }

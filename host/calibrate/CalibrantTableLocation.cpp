@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "host/platform/ExecutableFolder.h"
 #include "host/HostErrors.h"
 #include "host/NumberText.h"
+#include "host/platform/ExecutableFolder.h"
 
 #ifndef TAVIX_RELATIVE_CALIBRANT_DIR
 #error \

@@ -2,7 +2,6 @@
 #include "host/calibrate/CalibrateCommands.h"
 
 #include <optional>
-#include <sstream>
 
 #include "Tavix/QMF/IException.h"
 #include "host/HostErrors.h"
@@ -12,12 +11,12 @@
 #include "host/OutOfMemory.h"
 #include "host/OutputFile.h"
 #include "host/SameFileCheck.h"
-#include "host/platform/FileIdentity.h"
 #include "host/calibrate/CalibrantTableLocation.h"
 #include "host/calibrate/CalibrateJson.h"
 #include "host/calibrate/CalibratePlot.h"
 #include "host/calibrate/CalibrateText.h"
 #include "host/calibrate/CalibrateWarnings.h"
+#include "host/platform/FileIdentity.h"
 
 namespace Tavix::Host {
 namespace {
@@ -101,15 +100,11 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
   });
   calibrated.Commit();
 
-  // Standard output may be the output file itself: the summary goes with the warnings then.
-  std::ostringstream line;
-  line << "Calibrated " << summary.peaks << " peaks of " << peaks.Name() << " into "
-       << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
-       << " refused by the chain, written with an empty m/z)";
-  if (request.outPath == Platform::kStandardStreamPath) {
-    warn(line.str());
-  } else {
-    out << line.str() << '\n';
+  // When standard output is the output file, the rows are all it gets.
+  if (request.outPath != Platform::kStandardStreamPath) {
+    out << "Calibrated " << summary.peaks << " peaks of " << peaks.Name() << " into "
+        << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
+        << " refused by the chain, written with an empty m/z)\n";
   }
   if (summary.refused > 0) {
     warn(std::to_string(summary.refused) + " raw values were refused by the calibration chain " +

@@ -22,7 +22,8 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
                         const WarningSink& warn);
 
 /// Builds the chain, streams the peaks file through it into the output file (WriteCalibrated-
-/// Peaks), and prints one summary line to `out`; each refused raw value is counted, and a
+/// Peaks), and prints one summary line to `out` (none when `out` is the output, "-"); each
+/// refused raw value is counted, and a
 /// warning names the first. Throws UsageError for an output that is the peaks file, DataError
 /// for a bad peaks file or an output that cannot be written; the output is left as it was then.
 int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const WarningSink& warn);

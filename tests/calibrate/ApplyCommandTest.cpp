@@ -26,9 +26,9 @@ using Testing::ScopedTempDir;
 
 const std::vector<double> kConstants = {100.0, 1500.0, 0.02};
 const std::string kConstantsText = "100,1500,0.02";
-/// The module's closed-form TOF1 inverse and the reference bisection in long double agree to a
-/// few units in the last place.
-constexpr double kRelativeMassTolerance = 1e-13;
+/// The m/z is written to 8 decimals (10 nDa): half of that is the rounding, and the module's
+/// closed-form TOF1 inverse and the reference bisection in long double agree far closer.
+constexpr double kMassTolerance = 0.5e-8 + 1e-12;
 
 std::vector<std::string> Apply(const std::string& peaks, const std::string& out,
                                std::vector<std::string> extra = {}) {
@@ -75,7 +75,8 @@ TEST(ApplyCommandTest, WritesEveryPeakInFileOrderWithItsMass) {
   for (std::size_t i = 0; i < raws.size(); ++i) {
     EXPECT_EQ(Number(rows[i].first), raws[i]);
     const double expected = static_cast<double>(Testing::ReferenceMass(kConstants, raws[i]));
-    EXPECT_NEAR(Number(rows[i].second), expected, expected * kRelativeMassTolerance) << i;
+    EXPECT_NEAR(Number(rows[i].second), expected, kMassTolerance) << i;
+    EXPECT_EQ(rows[i].second.size() - rows[i].second.find('.'), 9U) << "8 decimals";
   }
 }
 
@@ -120,7 +121,7 @@ TEST(ApplyCommandTest, TheHpcCorrectionIsApplied) {
   const double mass = Number(Rows(ReadWholeFile(plain))[0].second);
   // m / (1 + 2e-6): 2 ppm lower.
   EXPECT_NEAR(Number(Rows(ReadWholeFile(corrected))[0].second), mass / (1.0 + 2e-6),
-              mass * kRelativeMassTolerance);
+              2.0 * kMassTolerance);
 }
 
 TEST(ApplyCommandTest, FaultsLeaveNoOutputAndTheInputUntouched) {
