@@ -85,10 +85,10 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
           " calibrants used):\n" + ConstantLines(result.fittedConstants);
   text += MatchingLine(result);
   text += result.rejectOutliers
-              ? "Outlier rule: exclude the calibrant whose error / sqrt(1 - leverage) lies "
-                "farthest beyond " +
+              ? "Outlier rule: exclude the calibrant farthest beyond " +
                     FormatShortest(kOutlierThresholdSpreads) +
-                    " robust SDs (MAD x 1.4826) from the median, refit, repeat; never below " +
+                    " robust SDs (MAD x 1.4826) from the fit of the others (errors / "
+                    "sqrt(1 - leverage)), refit, repeat; never below " +
                     std::to_string(ConstantCount(result.model) + 2) + " calibrants\n"
               : "Outlier rule: off (--no-outlier-rejection): every matched calibrant is used\n";
 
