@@ -95,8 +95,8 @@ TEST(CommandLineTest, EveryWrongFormIsAOneLineUsageErrorNamingTheOption) {
   const TestCase kCases[] = {
       // Commands and options that do not exist, or are missing.
       {{}, "subcommand is required"},
-      {{"calibrate"}, "'calibrate' is no command"},
-      {{"calibrate", "--points", "a.csv"}, "'calibrate' is no command"},
+      {{"recalibrate"}, "'recalibrate' is no command"},
+      {{"recalibrate", "--points", "a.csv"}, "'recalibrate' is no command"},
       {{"report", "--points", "a.csv", "--fit", "--frobnicate"}, "--frobnicate"},
       {{"report", "--fit"}, "--points is required"},
       {{"report", "--points"}, "--points"},
