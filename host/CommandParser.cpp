@@ -71,13 +71,18 @@ std::string DidYouMean(const std::vector<std::string>& closest) {
   return " (did you mean " + JoinAlternatives(QuotedNames(closest)) + "?)";
 }
 
-/// Prints what a built-in option asks for; `command` is null before the command.
-void RunBuiltIn(BuiltIn builtIn, const ProgramSpec& program, const CommandSpec* command,
-                const OptionArgument& option, std::ostream& out) {
+/// A flag given a value with '='.
+void CheckNoValue(const OptionArgument& option) {
   if (option.value) {
     throw UsageError(option.name + " takes no value (given " + QuoteForMessage(*option.value) +
                      ")");
   }
+}
+
+/// Prints what a built-in option asks for; `command` is null before the command.
+void RunBuiltIn(BuiltIn builtIn, const ProgramSpec& program, const CommandSpec* command,
+                const OptionArgument& option, std::ostream& out) {
+  CheckNoValue(option);
   if (builtIn == BuiltIn::kVersion) {
     out << program.version << '\n';
   } else if (command != nullptr) {
@@ -109,8 +114,9 @@ const CommandSpec& FindCommand(const ProgramSpec& program, const std::string& na
   }
   const std::vector<std::string> names = CommandNames(program);
   const std::vector<std::string> closest = ClosestNames(name, names);
-  if (!closest.empty())
+  if (!closest.empty()) {
     throw UsageError("unknown command " + QuoteForMessage(name) + DidYouMean(closest));
+  }
   throw UsageError("unknown command " + QuoteForMessage(name) + " (expected " +
                    JoinAlternatives(names) + ")");
 }
@@ -169,10 +175,7 @@ bool ParseCommandOptions(const ProgramSpec& program, const CommandSpec& command,
     }
     std::string value;
     if (option->IsFlag()) {
-      if (parsed.value) {
-        throw UsageError(option->name + " takes no value (given " + QuoteForMessage(*parsed.value) +
-                         ")");
-      }
+      CheckNoValue(parsed);
     } else if (parsed.value) {
       value = *parsed.value;
     } else if (i + 1 < arguments.size() && CanBeValue(arguments[i + 1])) {
