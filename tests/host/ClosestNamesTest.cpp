@@ -14,7 +14,7 @@ const std::vector<std::string> kOptions = {"--points", "--plot",       "--model"
 
 TEST(ClosestNamesTest, FindsMisspellingsAndAbbreviationsButNotStrangers) {
   struct TestCase {
-    const char* given;
+    std::string given;
     std::vector<std::string> expected;  // the closest, in the candidates' order
   };
   const TestCase kCases[] = {
@@ -38,7 +38,7 @@ TEST(ClosestNamesTest, FindsMisspellingsAndAbbreviationsButNotStrangers) {
       {"-x", {}},
       {"--", {}},
       {"", {}},
-      {std::string(100000, 'p').c_str(), {}},
+      {std::string(100000, 'p'), {}},
   };
   for (const TestCase& test : kCases) {
     EXPECT_EQ(ClosestNames(test.given, kOptions), test.expected) << test.given;

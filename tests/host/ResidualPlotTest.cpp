@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/HostTestSupport.h"
@@ -103,61 +105,115 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-/// Checks that `svg` is well-formed XML as this writer produces it: every element closed in
-/// order, attribute values quoted, no raw '<' or stray '&' in text. Returns the problem, or "".
-std::string XmlProblem(const std::string& svg) {
-  std::vector<std::string> open;
-  std::size_t at = 0;
-  if (svg.rfind("<?xml", 0) == 0) at = svg.find("?>") + 2;
-  while (at < svg.size()) {
-    const std::size_t tag = svg.find('<', at);
-    const std::string text =
-        svg.substr(at, tag == std::string::npos ? std::string::npos : tag - at);
-    static const std::regex kStrayAmpersand("&(?!(amp|lt|gt|quot|apos);)");
-    if (text.find('>') != std::string::npos || std::regex_search(text, kStrayAmpersand)) {
-      return "bad text: " + text;
-    }
-    if (tag == std::string::npos) break;
-    const std::size_t end = svg.find('>', tag);
-    if (end == std::string::npos) return "unclosed tag at " + std::to_string(tag);
-    const std::string inner = svg.substr(tag + 1, end - tag - 1);
-    static const std::regex kOpenTag(R"re(^[A-Za-z]+( [A-Za-z0-9:-]+="[^"<]*")*\s*/?$)re");
-    if (inner[0] == '/') {
-      if (open.empty() || open.back() != inner.substr(1)) return "mismatched </" + inner;
-      open.pop_back();
-    } else if (!std::regex_match(inner, kOpenTag)) {
-      return "malformed tag <" + inner.substr(0, 80);
-    } else if (inner.back() != '/') {
-      open.push_back(inner.substr(0, inner.find(' ')));
-    }
-    at = end + 1;
-  }
-  return open.empty() ? "" : "unclosed <" + open.back();
+/// One start tag of an SVG document: its name and attributes.
+struct SvgElement {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+bool IsNameCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == ':';
 }
 
-/// Every coordinate, length and path number of `svg` that does not read as a finite number.
-std::vector<std::string> NonFiniteCoordinates(const std::string& svg) {
-  std::vector<std::string> bad;
-  static const std::regex kAttribute(R"re( (x|y|cx|cy|r|x1|y1|x2|y2|width|height|d)="([^"]*)")re");
-  static const std::regex kNumber(R"re([-+]?[0-9]*\.?[0-9]+(e[-+]?[0-9]+)?|[a-zA-Z])re");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kAttribute);
-       it != std::sregex_iterator(); ++it) {
-    const std::string name = (*it)[1];
-    const std::string value = (*it)[2];
-    if (value == "100%") continue;
-    if (name != "d") {
-      char* end = nullptr;
-      const double number = std::strtod(value.c_str(), &end);
-      if (*end != '\0' || !std::isfinite(number)) bad.push_back(name + "=" + value);
+/// Reads `svg` as well-formed XML as this writer produces it: every element closed in order,
+/// attribute values quoted, no raw '<' or '>' and no stray '&' in text. Without regular
+/// expressions, which recurse per character on a long path. Sets `problem` to what is wrong.
+std::vector<SvgElement> ReadSvg(const std::string& svg, std::string& problem) {
+  std::vector<SvgElement> elements;
+  std::vector<std::string> open;
+  std::size_t at = svg.rfind("<?xml", 0) == 0 ? svg.find("?>") + 2 : 0;
+  const auto fail = [&](const std::string& what) {
+    problem = what + " at byte " + std::to_string(at);
+    return elements;
+  };
+  while (at < svg.size()) {
+    if (svg[at] == '>') return fail("raw '>' in text");
+    if (svg[at] == '&') {
+      bool known = false;
+      for (const char* entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+        known = known || svg.compare(at, std::string(entity).size(), entity) == 0;
+      }
+      if (!known) return fail("stray '&'");
+    }
+    if (svg[at] != '<') {
+      ++at;
       continue;
     }
-    // Path data: single-letter commands and finite numbers only.
-    for (auto token = std::sregex_iterator(value.begin(), value.end(), kNumber);
-         token != std::sregex_iterator(); ++token) {
-      const std::string text = token->str();
-      const bool command = std::isalpha(static_cast<unsigned char>(text[0])) != 0;
-      if (command ? text.size() != 1 : !std::isfinite(std::stod(text))) {
-        bad.push_back("d: " + text);
+    ++at;
+    const bool closing = at < svg.size() && svg[at] == '/';
+    if (closing) ++at;
+    SvgElement element;
+    while (at < svg.size() && IsNameCharacter(svg[at])) element.name += svg[at++];
+    if (element.name.empty()) return fail("tag without a name");
+    if (closing) {
+      if (at >= svg.size() || svg[at] != '>') return fail("malformed end tag");
+      if (open.empty() || open.back() != element.name) return fail("mismatched </" + element.name);
+      open.pop_back();
+      ++at;
+      continue;
+    }
+    while (at < svg.size() && svg[at] == ' ') {
+      ++at;
+      std::string name;
+      while (at < svg.size() && IsNameCharacter(svg[at])) name += svg[at++];
+      if (name.empty() || svg.compare(at, 2, "=\"") != 0) return fail("malformed attribute");
+      at += 2;
+      const std::size_t close = svg.find('"', at);
+      if (close == std::string::npos) return fail("unclosed attribute");
+      const std::string value = svg.substr(at, close - at);
+      if (value.find('<') != std::string::npos) return fail("'<' in an attribute");
+      element.attributes.emplace_back(name, value);
+      at = close + 1;
+    }
+    const bool empty = svg.compare(at, 2, "/>") == 0;
+    if (!empty && (at >= svg.size() || svg[at] != '>')) return fail("malformed tag");
+    at += empty ? 2 : 1;
+    if (!empty) open.push_back(element.name);
+    elements.push_back(std::move(element));
+  }
+  if (!open.empty()) problem = "unclosed <" + open.back();
+  return elements;
+}
+
+std::string XmlProblem(const std::string& svg) {
+  std::string problem;
+  ReadSvg(svg, problem);
+  return problem;
+}
+
+/// Every coordinate, length and path number of `svg` that does not read as a finite number,
+/// and every letter in path data that is no path command (as in "inf" or "nan").
+std::vector<std::string> NonFiniteCoordinates(const std::string& svg) {
+  static const std::string kNumeric[] = {"x",  "y",  "cx", "cy",    "r",     "x1",
+                                         "y1", "x2", "y2", "width", "height"};
+  static const std::string kPathCommands = "MmLlHhVvZzCcSsQqTtAa";
+  std::string problem;
+  std::vector<std::string> bad;
+  for (const SvgElement& element : ReadSvg(svg, problem)) {
+    for (const auto& [name, value] : element.attributes) {
+      if (name == "d") {
+        const char* text = value.c_str();
+        while (*text != '\0') {
+          if (std::isalpha(static_cast<unsigned char>(*text)) != 0) {
+            if (kPathCommands.find(*text) == std::string::npos) bad.push_back("d: " + value);
+            ++text;
+          } else if (*text == ' ' || *text == ',') {
+            ++text;
+          } else {
+            char* end = nullptr;
+            const double number = std::strtod(text, &end);
+            if (end == text || !std::isfinite(number)) {
+              bad.push_back("d: " + value.substr(0, 40));
+              break;
+            }
+            text = end;
+          }
+        }
+      } else if (std::find(std::begin(kNumeric), std::end(kNumeric), name) != std::end(kNumeric) &&
+                 value != "100%") {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (*end != '\0' || !std::isfinite(number)) bad.push_back(name + "=" + value);
       }
     }
   }
@@ -299,6 +355,12 @@ CalibrationReport ManyPoints(std::size_t count, double spreadPpm) {
   return report;
 }
 
+/// The count in the legend's row "<label> (<count>)"; 0 when the row is missing.
+std::size_t LegendCount(const std::string& svg, const std::string& label) {
+  const std::size_t at = svg.find(label + " (");
+  return at == std::string::npos ? 0 : std::stoul(svg.substr(at + label.size() + 2));
+}
+
 /// The path of an installed rsvg-convert, or "" when there is none.
 std::string FindRsvgConvert() {
   const char* path = std::getenv("PATH");
@@ -326,12 +388,12 @@ TEST(ResidualPlotTest, AMillionPointsGiveASmallWellFormedDensityPlot) {
   EXPECT_NE(svg.find("(tof2, 1000000 points)"), std::string::npos);
   EXPECT_NE(svg.find("drawn as their density"), std::string::npos);
   // The legend's counts add up to every point, each class counted exactly.
-  const std::regex kCounts(
-      R"(within 100 ppm \((\d+)\)[\s\S]*beyond 100 ppm \((\d+)\)[\s\S]*not finite, at the edge \((\d+)\))");
-  std::smatch counts;
-  ASSERT_TRUE(std::regex_search(svg, counts, kCounts));
-  EXPECT_EQ(std::stoul(counts[1]) + std::stoul(counts[2]) + std::stoul(counts[3]), kPoints);
-  EXPECT_EQ(std::stoul(counts[3]), kPoints / 100000);
+  const std::size_t within = LegendCount(svg, "within 100 ppm");
+  const std::size_t beyond = LegendCount(svg, "beyond 100 ppm");
+  const std::size_t notFinite = LegendCount(svg, "not finite, at the edge");
+  EXPECT_EQ(within + beyond + notFinite, kPoints);
+  EXPECT_EQ(notFinite, kPoints / 100000);
+  EXPECT_GT(beyond, 0U);
 
   const std::string rsvg = FindRsvgConvert();
   if (rsvg.empty()) GTEST_SKIP() << "rsvg-convert is not installed (Debian: librsvg2-bin)";
