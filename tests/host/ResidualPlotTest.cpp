@@ -244,24 +244,26 @@ TEST(ResidualPlotTest, DrawsEveryPointAxesBandAndEscapedTitle) {
 
 /// The plot area's edges, as ResidualPlot lays it out: 60 px from the top, 70 from the bottom
 /// of the 500 px canvas.
-constexpr double kPlotTop = 60.0;
-constexpr double kPlotBottom = 430.0;
+constexpr int kPlotTop = 60;
+constexpr int kPlotBottom = 430;
 
 TEST(ResidualPlotTest, NonFiniteErrorsAreMarkedOnTheEdgeNeverAtANonFiniteCoordinate) {
   struct TestCase {
     const char* what;
     double error;        // of the third point; the others are within a few ppm
     double stdDevPpm;    // the band
-    const char* marker;  // the start of the marker's path: its tip on the edge
+    int edge;            // the y of the marker's tip: the top or the bottom edge
+    const char* shape;   // the marker's first step from its tip
     const char* legend;  // the legend's row for it
   };
   const TestCase kCases[] = {
-      {"+inf", INFINITY, INFINITY, "<path d=\"M1000 60l5 9", "not finite, at the edge (1)"},
-      {"-inf", -INFINITY, INFINITY, "<path d=\"M1000 430l5 -9", "not finite, at the edge (1)"},
-      {"NaN", NAN, NAN, "<path d=\"M1000 60l5 5", "not finite, at the edge (1)"},
+      // Triangles with their base inside the plot; a diamond hanging from the top edge.
+      {"+inf", INFINITY, INFINITY, kPlotTop, "l5 9", "not finite, at the edge (1)"},
+      {"-inf", -INFINITY, INFINITY, kPlotBottom, "l5 -9", "not finite, at the edge (1)"},
+      {"NaN", NAN, NAN, kPlotTop, "l5 5", "not finite, at the edge (1)"},
       // A finite error too large for any axis is drawn like an infinite one.
-      {"1e308", 1e308, 1.0, "<path d=\"M1000 60l5 9", "off the scale, at the edge (1)"},
-      {"-1e308", -1e308, 1.0, "<path d=\"M1000 430l5 -9", "off the scale, at the edge (1)"},
+      {"1e308", 1e308, 1.0, kPlotTop, "l5 9", "off the scale, at the edge (1)"},
+      {"-1e308", -1e308, 1.0, kPlotBottom, "l5 -9", "off the scale, at the edge (1)"},
   };
   for (const TestCase& test : kCases) {
     CalibrationReport report;
@@ -274,8 +276,8 @@ TEST(ResidualPlotTest, NonFiniteErrorsAreMarkedOnTheEdgeNeverAtANonFiniteCoordin
     EXPECT_EQ(XmlProblem(svg), "") << test.what;
     EXPECT_EQ(NonFiniteCoordinates(svg), std::vector<std::string>{}) << test.what;
     // The marker's tip is on the top or bottom edge, at the point's mass.
-    std::string marker = test.marker;
-    marker.replace(marker.find("1000"), 4, "430");
+    const std::string marker =
+        "<path d=\"M430 " + std::to_string(test.edge) + std::string(test.shape);
     EXPECT_NE(svg.find(marker), std::string::npos) << test.what << "\n" << svg;
     EXPECT_NE(svg.find(test.legend), std::string::npos) << test.what;
     if (!std::isfinite(test.error)) {
