@@ -1,15 +1,13 @@
-// The command-line options of `calibrate` and `apply`, declared on the program's parser and
-// turned into their requests.
+// The command-line declarations of `calibrate` and `apply`: their options, bound to the
+// requests the commands run.
 //
-//   CalibrateOptionTexts texts;
-//   CLI::App* calibrate = DeclareCalibrateOptions(app, texts);
-//   app.parse(argc, argv);
-//   if (calibrate->parsed()) CalibrateRequest request = MakeCalibrateRequest(*calibrate, texts);
+//   CalibrateRequest request;
+//   CommandSpec calibrate = DeclareCalibrateCommand(request, [] { /* chosen */ });
 #pragma once
 
-#include <CLI/CLI.hpp>
-#include <string>
+#include <functional>
 
+#include "host/CommandSpec.h"
 #include "host/calibrate/ApplyRun.h"
 #include "host/calibrate/CalibrateRun.h"
 
@@ -18,36 +16,13 @@ namespace Tavix::Host {
 /// The largest --match-ppm: a window of ±10 % of the m/z matches anything.
 inline constexpr double kLargestMatchWindowPpm = 1e5;
 
-/// The option texts as given, checked and converted once the parse succeeded.
-struct CalibrateOptionTexts {
-  std::string peaks;
-  std::string calibrants;
-  std::string model = "tof2";
-  std::string constants;
-  std::string matchPpm;
-  bool noOutlierRejection = false;
-  bool json = false;
-  std::string plot;
-  std::string writeConstants;
-  std::string moduleDirectory;
-};
+/// `calibrate`: each option fills `request` as it is read; `chosen` runs once the command line
+/// is complete and checked (the constants suit the model). Values of the wrong form throw
+/// UsageError naming the option: an unknown model, constants that are no numbers or of the
+/// wrong count, a window outside (0, kLargestMatchWindowPpm].
+CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<void()> chosen);
 
-struct ApplyOptionTexts {
-  std::string peaks;
-  std::string out;
-  std::string model = "tof2";
-  std::string constants;
-  std::string hpc;
-  std::string rawBounds;
-  std::string moduleDirectory;
-};
-
-CLI::App* DeclareCalibrateOptions(CLI::App& app, CalibrateOptionTexts& texts);
-CLI::App* DeclareApplyOptions(CLI::App& app, ApplyOptionTexts& texts);
-
-/// Throw UsageError naming the option for a value of the wrong form: an empty file name, an
-/// unknown model, constants of the wrong count, a window outside (0, kLargestMatchWindowPpm].
-CalibrateRequest MakeCalibrateRequest(const CLI::App& command, const CalibrateOptionTexts& texts);
-ApplyRequest MakeApplyRequest(const CLI::App& command, const ApplyOptionTexts& texts);
+/// `apply`, likewise (and bounds given upper below lower).
+CommandSpec DeclareApplyCommand(ApplyRequest& request, std::function<void()> chosen);
 
 }  // namespace Tavix::Host
