@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "host/HostErrors.h"
+#include "host/InputFile.h"
 #include "host/NumberText.h"
 #include "host/platform/ExecutableFolder.h"
 
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 constexpr const char* kTableExtension = ".csv";
 
 bool LooksLikePath(const std::string& value) {
-  return value.find('/') != std::string::npos || value.find('\\') != std::string::npos;
+  return value == kStandardInputPath || value.find('/') != std::string::npos ||
+         value.find('\\') != std::string::npos;
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ std::vector<std::string> NamedCalibrantTables() {
 
 CalibrantTableLocation LocateCalibrantTable(const std::string& value) {
   std::error_code error;
-  if (LooksLikePath(value) || fs::exists(value, error)) return {value, value};
+  if (LooksLikePath(value) || fs::exists(value, error)) return {value, InputName(value)};
   const fs::path path = NamedCalibrantFolder() / (value + kTableExtension);
   if (fs::exists(path, error)) return {path.string(), value};
   std::string installed;

@@ -21,10 +21,10 @@ struct CalibrantTableLocation {
 /// tables there).
 std::filesystem::path NamedCalibrantFolder();
 
-/// The rule: a value that holds a '/' or a '\', or that names an existing file (or anything else
-/// that exists), is a path and is used as it stands; any other value is the name of a table,
-/// read from NamedCalibrantFolder()/<value>.csv. Throws DataError for a name that is no
-/// installed table, listing the installed ones.
+/// The rule: "-" (standard input), a value that holds a '/' or a '\', or one that names an existing
+/// file (or anything else that exists), is a path and is used as it stands; any other value is the
+/// name of a table, read from NamedCalibrantFolder()/<value>.csv. Throws DataError for a name that
+/// is no installed table, listing the installed ones.
 CalibrantTableLocation LocateCalibrantTable(const std::string& value);
 
 /// The names of the installed tables, sorted.

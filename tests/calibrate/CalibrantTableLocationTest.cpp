@@ -38,13 +38,14 @@ TEST(CalibrantTableLocationTest, PathsAreUsedAsTheyStand) {
       // A slash makes a path even when no such file exists: the reader then names it.
       {"missing/esi-tuning-mix", "a path with a slash"},
       {"..\\mix.csv", "a path with a backslash"},
+      {"-", "standard input"},
       // An existing file wins over a table of the same name.
       {existing, "an existing file"},
   };
   for (const TestCase& test : kCases) {
     const CalibrantTableLocation table = LocateCalibrantTable(test.value);
     EXPECT_EQ(table.path, test.value) << test.why;
-    EXPECT_EQ(table.displayName, test.value) << test.why;
+    EXPECT_EQ(table.displayName, test.value == "-" ? "standard input" : test.value) << test.why;
   }
 }
 
