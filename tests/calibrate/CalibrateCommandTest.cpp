@@ -209,6 +209,29 @@ TEST(CalibrateCommandTest, UnmatchedCalibrantsAreListedAndALargeLossIsWarned) {
       << result.err;
 }
 
+TEST(CalibrateCommandTest, TooFewCalibrantsForACheckLeaveTheLeaveOneOutErrorUnavailable) {
+  // Six calibrants fit the five TOF2 constants, but leave none out: no leave-one-out error.
+  ScopedTempDir dir;
+  std::string table = "name,mz\n";
+  for (const char* row : {"a,118.08625505", "b,322.048122758", "c,622.028960711", "d,922.009798664",
+                          "e,1221.99063662", "f,1521.97147457"}) {
+    table += std::string(row) + "\n";
+  }
+  std::vector<std::string> arguments = Calibrate(kSamplePeaks, dir.Write("mix.csv", table));
+  arguments.push_back("--json");
+  const HostRun result = RunInProcess(arguments);
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  const Json report = Json::parse(result.out);
+  EXPECT_EQ(report["used"], 6);
+  EXPECT_TRUE(report["leaveOneOutPpm"].is_null());
+  EXPECT_NE(result.err.find("warning: only 6 calibrants are used, fewer than the 7"),
+            std::string::npos)
+      << result.err;
+  arguments.pop_back();
+  const HostRun text = RunInProcess(arguments);
+  EXPECT_NE(text.out.find("Leave-one-out error: unavailable"), std::string::npos) << text.out;
+}
+
 TEST(CalibrateCommandTest, WarnsWhenTheFitPredictsWorseThanTheStartingConstants) {
   // Starting from the fitted constants themselves, the errors before are the fit's residuals,
   // which the leave-one-out error exceeds.
