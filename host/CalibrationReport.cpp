@@ -1,6 +1,7 @@
 // Running the calibration report through the components.
 #include "host/CalibrationReport.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "Tavix/QMF/IException.h"
@@ -45,6 +46,54 @@ const CalibrationPoint* FindRefusedPoint(const TransformatorPtr& chain,
                     FormatShortest(point->raw) + " ns: " + reason);
   }
   throw DataError(source + ": " + operation + " failed: " + exception->GetMessage());
+}
+
+/// Points per call of the per-point conversions below: their vectors stay at some hundred KB,
+/// and the calls' own cost is nothing beside the conversions.
+constexpr std::size_t kConversionChunk = 16384;
+
+/// Writes each point's ppm error (GetMassErrorsPpm) and calibrated mass (RawToMassVector) into
+/// `results`, which holds the points in order. Both operations work point by point, so calling
+/// them on consecutive parts of the points gives the results of one call on all of them; the
+/// parts keep the vectors small instead of four more of the table's length. All errors are
+/// computed before any mass, as in one call of each, so that a failure names the same operation.
+void FillErrorsAndMasses(const std::string& source, const TransformatorPtr& chain,
+                         const std::vector<CalibrationPoint>& points,
+                         const HostComponents& components, std::vector<PointResult>& results) {
+  std::vector<double> raws;
+  std::vector<double> references;
+  std::vector<double> values;
+  const auto checkCount = [&](const char* what, std::size_t expected) {
+    if (values.size() != expected) {
+      throw DataError(source + ": the components returned " + std::to_string(values.size()) + " " +
+                      what + " for " + std::to_string(expected) + " points");
+    }
+  };
+  for (const bool errors : {true, false}) {
+    for (std::size_t first = 0; first < points.size(); first += kConversionChunk) {
+      const std::size_t last = std::min(points.size(), first + kConversionChunk);
+      raws.clear();
+      references.clear();
+      for (std::size_t i = first; i < last; ++i) {
+        raws.push_back(points[i].raw);
+        references.push_back(points[i].referenceMass);
+      }
+      const char* const operation = errors ? "GetMassErrorsPpm" : "RawToMassVector";
+      try {
+        if (errors) {
+          components.utilities->GetMassErrorsPpm(chain, raws, references, values);
+        } else {
+          chain->RawToMassVector(raws, values);
+        }
+      } catch (const ExceptionPtr& exception) {
+        ThrowRefused(source, chain, points, operation, exception);
+      }
+      checkCount(errors ? "errors" : "masses", last - first);
+      for (std::size_t i = first; i < last; ++i) {
+        (errors ? results[i].errorPpm : results[i].mass) = values[i - first];
+      }
+    }
+  }
 }
 
 std::vector<double> InitialConstants(const ReportRequest& request) {
@@ -104,48 +153,35 @@ CalibrationReport RunReport(const ReportRequest& request,
   }
   report.chain = ChainTypeNames(chain);
 
-  std::vector<double> raws;
-  std::vector<double> references;
-  raws.reserve(points.size());
-  references.reserve(points.size());
-  for (const CalibrationPoint& point : points) {
-    raws.push_back(point.raw);
-    references.push_back(point.referenceMass);
+  // The deviation figures need every flight time and reference mass as one vector each; they
+  // are made first and dropped before the table of points is, so that the two are never held at
+  // once (with a million points, 16 MB and 40 MB besides the points themselves). The deviation
+  // operations turn a conversion failure into 0.0; the conversions below then fail on the same
+  // value and name its point.
+  {
+    std::vector<double> raws;
+    std::vector<double> references;
+    raws.reserve(points.size());
+    references.reserve(points.size());
+    for (const CalibrationPoint& point : points) {
+      raws.push_back(point.raw);
+      references.push_back(point.referenceMass);
+    }
+    try {
+      report.stdDev = components.utilities->GetMassErrorStdDev(chain, raws, references);
+      report.stdDevPpm = components.utilities->GetMassErrorStdDevPpm(chain, raws, references);
+      report.stdDevPpmUnbiased = components.utilities->GetMassErrorStdDevPpmUnbiased(
+          chain, raws, references, report.degreesOfFreedomUsed);
+    } catch (const ExceptionPtr& exception) {
+      throw DataError(source + ": the deviation figures failed: " + exception->GetMessage());
+    }
   }
 
-  std::vector<double> errors;
-  try {
-    components.utilities->GetMassErrorsPpm(chain, raws, references, errors);
-  } catch (const ExceptionPtr& exception) {
-    ThrowRefused(source, chain, points, "GetMassErrorsPpm", exception);
-  }
-  std::vector<double> masses;
-  try {
-    chain->RawToMassVector(raws, masses);
-  } catch (const ExceptionPtr& exception) {
-    ThrowRefused(source, chain, points, "RawToMassVector", exception);
-  }
-  if (errors.size() != points.size() || masses.size() != points.size()) {
-    throw DataError(source + ": the components returned " + std::to_string(errors.size()) +
-                    " errors and " + std::to_string(masses.size()) + " masses for " +
-                    std::to_string(points.size()) + " points");
-  }
   report.points.reserve(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    report.points.push_back(
-        PointResult{points[i].raw, points[i].referenceMass, masses[i], errors[i], points[i].line});
+  for (const CalibrationPoint& point : points) {
+    report.points.push_back(PointResult{point.raw, point.referenceMass, 0.0, 0.0, point.line});
   }
-
-  // The deviation operations turn a conversion failure into 0.0; the conversions above have
-  // already succeeded on these very values.
-  try {
-    report.stdDev = components.utilities->GetMassErrorStdDev(chain, raws, references);
-    report.stdDevPpm = components.utilities->GetMassErrorStdDevPpm(chain, raws, references);
-    report.stdDevPpmUnbiased = components.utilities->GetMassErrorStdDevPpmUnbiased(
-        chain, raws, references, report.degreesOfFreedomUsed);
-  } catch (const ExceptionPtr& exception) {
-    throw DataError(source + ": the deviation figures failed: " + exception->GetMessage());
-  }
+  FillErrorsAndMasses(source, chain, points, components, report.points);
   return report;
 }
 

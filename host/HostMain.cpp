@@ -41,10 +41,11 @@ int RunTypes(const ParsedCommand& command, std::ostream& out) {
 }
 
 int RunReportCommand(const ReportRequest& request, std::ostream& out, std::ostream& err) {
-  const std::vector<CalibrationPoint> points = ReadPointsFile(request.pointsPath);
+  std::vector<CalibrationPoint> points = ReadPointsFile(request.pointsPath);
   const HostModules modules = LoadModulesFrom(request.moduleDirectory);
   const HostComponents components = CreateHostComponents(modules);
   const CalibrationReport report = RunReport(request, points, components);
+  std::vector<CalibrationPoint>().swap(points);  // the report holds what it shows
   // The plot is written before anything is printed: a plot that cannot be written fails the
   // whole command, and then no report appears either.
   if (request.plotPath) WriteFileAtomically(*request.plotPath, RenderResidualPlot(report));

@@ -1,6 +1,7 @@
 // JsonWriter: JSON text written as it goes, in the layout of an indented dump.
 #include "host/JsonWriter.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -96,7 +97,25 @@ void AppendControlEscape(BufferedOutput& output, unsigned char byte) {
   output.Append(std::string_view(escape, sizeof escape));
 }
 
+/// Whether a byte of a string is written other than as it is, or may be (from 0x80 on, UTF-8
+/// is checked).
+bool NeedsCare(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < kFirstNonControl || byte >= kFirstNonAscii || c == '"' || c == '\\';
+}
+
 void AppendQuoted(BufferedOutput& output, std::string_view text) {
+  // Most strings (every key) are plain ASCII: those go out in one piece.
+  constexpr std::size_t kQuotes = 2;
+  if (text.size() <= BufferedOutput::kBlockSize - kQuotes &&
+      std::none_of(text.begin(), text.end(), NeedsCare)) {
+    char* out = output.Reserve(text.size() + kQuotes);
+    *out++ = '"';
+    out = std::copy(text.begin(), text.end(), out);
+    *out++ = '"';
+    output.Commit(out);
+    return;
+  }
   output.Append('"');
   std::size_t plainFrom = 0;  // the bytes from here on are copied as they are, in one piece
   std::size_t i = 0;
@@ -143,18 +162,14 @@ void JsonWriter::Open(char bracket) {
 
 void JsonWriter::Close(char bracket) {
   assert(m_depth > 0 && "JsonWriter::Close without an open container");
-  if (m_hasValues[m_depth]) {
-    m_output->Append('\n');
-    Indent(m_depth - 1);
-  }
+  if (m_hasValues[m_depth]) NewLine(false, m_depth - 1);
   --m_depth;
   m_output->Append(bracket);
 }
 
 void JsonWriter::Element() {
-  m_output->Append(m_hasValues[m_depth] ? ",\n" : "\n");
+  NewLine(m_hasValues[m_depth], m_depth);
   m_hasValues[m_depth] = true;
-  Indent(m_depth);
 }
 
 void JsonWriter::Field(std::string_view key) {
@@ -191,6 +206,12 @@ JsonWriter JsonWriter::Continuation(BufferedOutput& piece, bool valuesBefore) co
   return continuation;
 }
 
-void JsonWriter::Indent(std::size_t depth) { m_output->AppendSpaces(depth * kIndentPerLevel); }
+void JsonWriter::NewLine(bool comma, std::size_t depth) {
+  const std::size_t indent = depth * kIndentPerLevel;
+  char* out = m_output->Reserve(indent + 2);
+  if (comma) *out++ = ',';
+  *out++ = '\n';
+  m_output->Commit(std::fill_n(out, indent, ' '));
+}
 
 }  // namespace Tavix::Host

@@ -66,7 +66,8 @@ class JsonWriter {
   static constexpr std::size_t kMaxDepth = 8;
 
  private:
-  void Indent(std::size_t depth);
+  /// A comma if asked, a line end, and the indentation of `depth`.
+  void NewLine(bool comma, std::size_t depth);
 
   BufferedOutput* m_output;
   std::size_t m_depth = 0;
