@@ -18,16 +18,15 @@ using ExceptionPtr = QMF::CQMFPtr<QMF::IException>;
 /// Points a report needs without a fit: the deviation figures divide by n - 1.
 constexpr std::size_t kMinimumPointsWithoutFit = 2;
 
-std::string LineOf(const std::string& source, const CalibrationPoint& point) {
+std::string LineOf(const std::string& source, const PointResult& point) {
   return source + ":" + std::to_string(point.line);
 }
 
 /// After a conversion over all points failed: the first point the chain refuses on its own, so
 /// that the message can name its line. Null when every point converts alone.
-const CalibrationPoint* FindRefusedPoint(const TransformatorPtr& chain,
-                                         const std::vector<CalibrationPoint>& points,
-                                         std::string& reason) {
-  for (const CalibrationPoint& point : points) {
+const PointResult* FindRefusedPoint(const TransformatorPtr& chain,
+                                    const std::vector<PointResult>& points, std::string& reason) {
+  for (const PointResult& point : points) {
     try {
       chain->RawToMass(point.raw);
     } catch (const ExceptionPtr& exception) {
@@ -39,10 +38,10 @@ const CalibrationPoint* FindRefusedPoint(const TransformatorPtr& chain,
 }
 
 [[noreturn]] void ThrowRefused(const std::string& source, const TransformatorPtr& chain,
-                               const std::vector<CalibrationPoint>& points,
-                               const std::string& operation, const ExceptionPtr& exception) {
+                               const std::vector<PointResult>& points, const std::string& operation,
+                               const ExceptionPtr& exception) {
   std::string reason;
-  if (const CalibrationPoint* point = FindRefusedPoint(chain, points, reason)) {
+  if (const PointResult* point = FindRefusedPoint(chain, points, reason)) {
     throw DataError(LineOf(source, *point) + ": the calibration chain refused the raw value " +
                     FormatShortest(point->raw) + " ns: " + reason);
   }
@@ -54,13 +53,13 @@ const CalibrationPoint* FindRefusedPoint(const TransformatorPtr& chain,
 constexpr std::size_t kConversionChunk = 16384;
 
 /// Writes each point's ppm error (GetMassErrorsPpm) and calibrated mass (RawToMassVector) into
-/// `results`, which holds the points in order. Both operations work point by point, so calling
-/// them on consecutive parts of the points gives the results of one call on all of them; the
-/// parts keep the vectors small instead of four more of the table's length. All errors are
-/// computed before any mass, as in one call of each, so that a failure names the same operation.
+/// `points`, which hold their flight times and reference masses. Both operations work point by
+/// point, so calling them on consecutive parts of the points gives the results of one call on
+/// all of them; the parts keep the vectors small instead of four more of the table's length. All
+/// errors are computed before any mass, as in one call of each, so that a failure names the same
+/// operation.
 void FillErrorsAndMasses(const std::string& source, const TransformatorPtr& chain,
-                         const std::vector<CalibrationPoint>& points,
-                         const HostComponents& components, std::vector<PointResult>& results) {
+                         const HostComponents& components, std::vector<PointResult>& points) {
   std::vector<double> raws;
   std::vector<double> references;
   std::vector<double> values;
@@ -91,7 +90,7 @@ void FillErrorsAndMasses(const std::string& source, const TransformatorPtr& chai
       }
       checkCount(errors ? "errors" : "masses", last - first);
       for (std::size_t i = first; i < last; ++i) {
-        (errors ? results[i].errorPpm : results[i].mass) = values[i - first];
+        (errors ? points[i].errorPpm : points[i].mass) = values[i - first];
       }
     }
   }
@@ -110,9 +109,14 @@ std::size_t MinimumReportPoints(const ReportRequest& request) {
   return request.fit ? MinimumFitPoints(request.model) : kMinimumPointsWithoutFit;
 }
 
-CalibrationReport RunReport(const ReportRequest& request,
-                            const std::vector<CalibrationPoint>& points,
-                            const HostComponents& components) {
+namespace {
+
+// The report, with `release` (the points themselves, or null) emptied as soon as the report's
+// table holds what it needs of them: from then on everything works on the table.
+CalibrationReport RunReportReleasing(const ReportRequest& request,
+                                     const std::vector<CalibrationPoint>& points,
+                                     const HostComponents& components,
+                                     std::vector<CalibrationPoint>* release) {
   const std::string source = InputName(request.pointsPath);
   if (!request.fit && points.size() < kMinimumPointsWithoutFit) {
     throw DataError(source +
@@ -154,17 +158,23 @@ CalibrationReport RunReport(const ReportRequest& request,
   }
   report.chain = ChainTypeNames(chain);
 
-  // The deviation figures need every flight time and reference mass as one vector each; they
-  // are made first and dropped before the table of points is, so that the two are never held at
-  // once (with a million points, 16 MB and 40 MB besides the points themselves). The deviation
-  // operations turn a conversion failure into 0.0; the conversions below then fail on the same
-  // value and name its point.
+  // The table of the report is made first, from the points; the points can go then. The
+  // deviation figures need every flight time and reference mass as one vector each: those are
+  // made from the table and dropped before the errors and masses are computed in parts, so
+  // that the table, the points and those vectors are never all held at once (with a million
+  // points: 40, 24 and 16 MB). The deviation operations turn a conversion failure into 0.0; the
+  // conversions after them then fail on the same value and name its point.
+  report.points.reserve(points.size());
+  for (const CalibrationPoint& point : points) {
+    report.points.push_back(PointResult{point.raw, point.referenceMass, 0.0, 0.0, point.line});
+  }
+  if (release != nullptr) std::vector<CalibrationPoint>().swap(*release);
   {
     std::vector<double> raws;
     std::vector<double> references;
-    raws.reserve(points.size());
-    references.reserve(points.size());
-    for (const CalibrationPoint& point : points) {
+    raws.reserve(report.points.size());
+    references.reserve(report.points.size());
+    for (const PointResult& point : report.points) {
       raws.push_back(point.raw);
       references.push_back(point.referenceMass);
     }
@@ -177,13 +187,21 @@ CalibrationReport RunReport(const ReportRequest& request,
       throw DataError(source + ": the deviation figures failed: " + exception->GetMessage());
     }
   }
-
-  report.points.reserve(points.size());
-  for (const CalibrationPoint& point : points) {
-    report.points.push_back(PointResult{point.raw, point.referenceMass, 0.0, 0.0, point.line});
-  }
-  FillErrorsAndMasses(source, chain, points, components, report.points);
+  FillErrorsAndMasses(source, chain, components, report.points);
   return report;
+}
+
+}  // namespace
+
+CalibrationReport RunReport(const ReportRequest& request,
+                            const std::vector<CalibrationPoint>& points,
+                            const HostComponents& components) {
+  return RunReportReleasing(request, points, components, nullptr);
+}
+
+CalibrationReport RunReport(const ReportRequest& request, std::vector<CalibrationPoint>&& points,
+                            const HostComponents& components) {
+  return RunReportReleasing(request, points, components, &points);
 }
 
 }  // namespace Tavix::Host

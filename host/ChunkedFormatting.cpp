@@ -14,7 +14,7 @@ namespace Tavix::Host {
 namespace {
 
 constexpr std::size_t kDefaultParallelFrom = 16384;
-constexpr std::size_t kDefaultChunkItems = 2048;
+constexpr std::size_t kDefaultChunkItems = 1024;
 constexpr unsigned kMaxDefaultThreads = 8;
 /// Chunks in flight per worker: one being formatted, one formatted and waiting to be written.
 constexpr std::size_t kChunksInFlightPerThread = 2;

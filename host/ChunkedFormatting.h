@@ -24,10 +24,10 @@ struct ChunkPlan {
   unsigned threads = 1;          // formatting threads; below 2, everything runs in the caller
 };
 
-/// The plan of a report: from 16384 items on, chunks of 2048 on up to 8 threads (as many as the
-/// machine runs at once). A chunk of rows is some hundred KB and a few hundred µs of work,
-/// against some µs of handing it over; 8 threads take a million rows to about a fifth of the
-/// time of one, and more gain little there.
+/// The plan of a report: from 16384 items on, chunks of 1024 on up to 8 threads (as many as the
+/// machine runs at once). A chunk is 70 KB of table rows or 160 KB of JSON points and 80–160 µs
+/// of work, against some µs of handing it over, and the 16 chunks in flight hold a few MB; 8
+/// threads take a million rows to about a third of the time of one, and more gain little there.
 ChunkPlan DefaultChunkPlan();
 
 /// Appends the text of items [0, count) to `output`, in order, as `format` gives it. Without
