@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -206,6 +207,37 @@ void ReadParseWriteFloor(std::ostream& out) {
 /// What the report prints.
 enum class ReportForm { kText, kJson };
 
+/// Counts the lines written to it and discards them.
+class LineCounter : public std::streambuf {
+ public:
+  std::size_t Lines() const { return m_lines; }
+
+ protected:
+  int overflow(int c) override {
+    if (c == '\n') ++m_lines;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    m_lines += static_cast<std::size_t>(std::count(text, text + count, '\n'));
+    return count;
+  }
+
+ private:
+  std::size_t m_lines = 0;
+};
+
+// A floor that skipped lines would be cheap for the wrong reason: it must write one line for
+// every point of the file.
+void CheckFloorWritesEveryPoint() {
+  LineCounter counter;
+  std::ostream out(&counter);
+  ReadParseWriteFloor(out);
+  if (counter.Lines() != kReportPointCount) {
+    throw std::runtime_error("the floor wrote " + std::to_string(counter.Lines()) + " lines for " +
+                             std::to_string(kReportPointCount) + " points");
+  }
+}
+
 #ifdef TAVIX_BENCH_HOST_PROGRAM
 // Runs the program with standard output sent to /dev/null and standard error to `errorPath`;
 // returns its exit status.
@@ -249,6 +281,7 @@ void BM_TavixCalibReport_vs_Floor(benchmark::State& state, ReportForm form) {
   if (!Prepare(state, [&] {
         errorPath = PointsFile().ErrorPath();
         arguments = CheckedProgramArguments(form, errorPath);
+        CheckFloorWritesEveryPoint();
       })) {
     return;
   }
@@ -301,6 +334,7 @@ void BM_InProcessReport_vs_Floor(benchmark::State& state, ReportForm form) {
         arguments.push_back(ParentDirectory(kUtilitiesModule));
         if (form == ReportForm::kJson) arguments.push_back("--json");
         if (run() != 0) throw std::runtime_error("in-process report failed: " + err.str());
+        CheckFloorWritesEveryPoint();
       })) {
     return;
   }
