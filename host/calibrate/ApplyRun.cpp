@@ -8,6 +8,7 @@
 
 #include "Tavix/QMF/IException.h"
 #include "host/BufferedOutput.h"
+#include "host/ChunkedFormatting.h"
 #include "host/HostErrors.h"
 #include "host/PeaksFile.h"
 #include "host/calibrate/PeakReadAhead.h"
@@ -61,12 +62,12 @@ ApplySummary WriteCalibratedPeaks(ByteSource& peaks, const std::string& sourceNa
   output.Append("raw,mz\n");
   std::vector<double> raws;
   std::vector<double> masses;
-  std::vector<bool> refused;
+  std::vector<char> refused;  // not vector<bool>: read from several threads
   raws.reserve(kApplyChunkPeaks);
   ReadPeaksAhead(peaks, sourceName, kApplyChunkPeaks, [&](const std::vector<Peak>& chunk) {
     raws.clear();
     for (const Peak& peak : chunk) raws.push_back(peak.raw);
-    refused.assign(chunk.size(), false);
+    refused.assign(chunk.size(), 0);
     try {
       chain->RawToMassVector(raws, masses);
     } catch (const ExceptionPtr&) {
@@ -76,7 +77,7 @@ ApplySummary WriteCalibratedPeaks(ByteSource& peaks, const std::string& sourceNa
         try {
           masses[i] = chain->RawToMass(raws[i]);
         } catch (const ExceptionPtr& exception) {
-          refused[i] = true;
+          refused[i] = 1;
           if (summary.refused++ == 0) {
             summary.firstRefusedLine = chunk[i].line;
             summary.firstRefusedReason = exception->GetMessage();
@@ -88,14 +89,20 @@ ApplySummary WriteCalibratedPeaks(ByteSource& peaks, const std::string& sourceNa
       throw DataError(sourceName + ": RawToMassVector returned " + std::to_string(masses.size()) +
                       " masses for " + std::to_string(chunk.size()) + " peaks");
     }
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-      char* line = output.Reserve(kLineCapacity);
-      char* end = PutNumber(line, raws[i]);
-      *end++ = ',';
-      if (!refused[i]) end = PutMass(end, masses[i]);
-      *end++ = '\n';
-      output.Commit(end);
-    }
+    // The rows of the chunk are formatted on several threads; they only read the vectors.
+    FormatInChunks(
+        chunk.size(),
+        [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
+          for (std::size_t i = first; i < last; ++i) {
+            char* line = piece.Reserve(kLineCapacity);
+            char* end = PutNumber(line, raws[i]);
+            *end++ = ',';
+            if (!refused[i]) end = PutMass(end, masses[i]);
+            *end++ = '\n';
+            piece.Commit(end);
+          }
+        },
+        output);
     summary.peaks += chunk.size();
   });
   output.Flush();
