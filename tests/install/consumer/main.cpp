@@ -10,7 +10,7 @@ int main() {
   using namespace Tavix;
   try {
     const QMF::CQMFPtr<QMF::IObjectFactory> factory =
-        QMF::LoadModule(std::string(TAVIX_MODULE_DIR) + "/Tavix.CCO.Utilities.so");
+        QMF::LoadModule(std::string(TAVIX_MODULE_DIR) + "/Tavix.CCO.Utilities" TAVIX_MODULE_SUFFIX);
     const QMF::CQMFPtr<QMF::IType> type =
         factory->FindType("Tavix.CCO.Utilities.CalibrationUtilities");
     if (!type) {
