@@ -147,7 +147,9 @@ TEST_F(ElfImageCheckTest, ModuleFilesWithInconsistentHeadersAreRefused) {
       {"program header table wrapping around",
        [](Bytes& b) { Patch(b, offsetof(Elf64_Ehdr, e_phoff), ~Elf64_Off{0}); }, kDamaged},
       {"program header size",
-       [](Bytes& b) { Patch(b, offsetof(Elf64_Ehdr, e_phentsize), Elf64_Half{sizeof(Elf64_Phdr) + 8}); },
+       [](Bytes& b) {
+         Patch(b, offsetof(Elf64_Ehdr, e_phentsize), Elf64_Half{sizeof(Elf64_Phdr) + 8});
+       },
        kDamaged},
       // A loadable segment that claims more of the file than there is.
       {"segment beyond the file",
@@ -156,9 +158,7 @@ TEST_F(ElfImageCheckTest, ModuleFilesWithInconsistentHeadersAreRefused) {
        },
        kDamaged},
       {"segment offset wrapping around",
-       [&](Bytes& b) {
-         Patch(b, firstLoadHeader + offsetof(Elf64_Phdr, p_offset), ~Elf64_Off{0});
-       },
+       [&](Bytes& b) { Patch(b, firstLoadHeader + offsetof(Elf64_Phdr, p_offset), ~Elf64_Off{0}); },
        kDamaged},
   };
   for (const TestCase& c : kCases) {

@@ -1,5 +1,6 @@
-// The export lists of both modules (dynamic symbol tables, PE export tables): each defines exactly what a host binds to and
-// nothing else, so that no implementation detail of one module can interpose on another's.
+// The export lists of both modules (dynamic symbol tables, PE export tables): each defines exactly
+// what a host binds to and nothing else, so that no implementation detail of one module can
+// interpose on another's.
 #include <gtest/gtest.h>
 
 #include <set>

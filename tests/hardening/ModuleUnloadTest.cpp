@@ -74,8 +74,8 @@ std::string UseModule(GetClassFactoryFunction getClassFactory) {
   return "";
 }
 
-/// Loads the module at `path` with the platform's loader, runs `use` with its GetClassFactory, and unloads it;
-/// fails the test when objects are left alive or the module stays loaded.
+/// Loads the module at `path` with the platform's loader, runs `use` with its GetClassFactory, and
+/// unloads it; fails the test when objects are left alive or the module stays loaded.
 template <class Use>
 void LoadUseAndUnload(const char* path, int round, Use use) {
   const std::size_t liveBefore = QMF::GetLiveObjectCount();

@@ -1,7 +1,8 @@
 // Process memory from a walk of the C runtime's heap and the process's working set.
 #include <malloc.h>
 #include <windows.h>
-#include <psapi.h>
+
+#include <psapi.h>  // after windows.h, which it needs
 
 #include "hardening/ProcessMemory.h"
 

@@ -33,9 +33,7 @@ using ConstBoolToBool = bool (*)(const _Bool* self);
 
 class ModuleExportsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_handle = OpenLibrary(kUtilitiesModulePath, &s_loadError);
-  }
+  static void SetUpTestSuite() { s_handle = OpenLibrary(kUtilitiesModulePath, &s_loadError); }
   // The module stays loaded, as the framework keeps every module it loads.
 
   void SetUp() override { ASSERT_NE(s_handle, nullptr) << s_loadError; }

@@ -3,7 +3,8 @@
 // DynamicLibraryPosix.cpp (dlopen) and DynamicLibraryWindows.cpp (LoadLibraryExW).
 //
 //   void* library = OpenLibrary(kUtilitiesModulePath, &error);
-//   auto entry = reinterpret_cast<GetClassFactoryFunction>(FindLibrarySymbol(library, "GetClassFactory"));
+//   auto entry = reinterpret_cast<GetClassFactoryFunction>(FindLibrarySymbol(library,
+//   "GetClassFactory"));
 #pragma once
 
 #include <string>

@@ -68,8 +68,7 @@ std::string LibraryFileOf(const void* address) {
   }
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length =
-        GetModuleFileNameW(library, name.data(), static_cast<DWORD>(name.size()));
+    const DWORD length = GetModuleFileNameW(library, name.data(), static_cast<DWORD>(name.size()));
     if (length == 0) return {};
     if (length < name.size()) {
       name.resize(length);

@@ -1,6 +1,7 @@
 // ExportedSymbols: the names a module file exports, as the system's tools list them.
 //
-//   EXPECT_EQ(ExportedSymbols(kTransformationModulePath), std::set<std::string>{"GetClassFactory"});
+//   EXPECT_EQ(ExportedSymbols(kTransformationModulePath),
+//   std::set<std::string>{"GetClassFactory"});
 #pragma once
 
 #include <set>

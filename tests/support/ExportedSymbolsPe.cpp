@@ -18,14 +18,14 @@
 namespace Tavix::Testing {
 namespace {
 
-constexpr std::size_t kPeOffsetField = 0x3C;           // e_lfanew in the DOS header
-constexpr std::size_t kCoffHeaderSize = 20;            // after the 4-byte signature
-constexpr std::uint16_t kPe32PlusMagic = 0x20B;        // optional header of a 64-bit image
-constexpr std::size_t kPe32PlusDirectories = 112;      // data directories in that header
-constexpr std::size_t kPe32Directories = 96;           // ... and in a 32-bit one
+constexpr std::size_t kPeOffsetField = 0x3C;       // e_lfanew in the DOS header
+constexpr std::size_t kCoffHeaderSize = 20;        // after the 4-byte signature
+constexpr std::uint16_t kPe32PlusMagic = 0x20B;    // optional header of a 64-bit image
+constexpr std::size_t kPe32PlusDirectories = 112;  // data directories in that header
+constexpr std::size_t kPe32Directories = 96;       // ... and in a 32-bit one
 constexpr std::size_t kSectionHeaderSize = 40;
-constexpr std::size_t kExportNameCount = 24;           // NumberOfNames in the export directory
-constexpr std::size_t kExportNamePointers = 32;        // AddressOfNames
+constexpr std::size_t kExportNameCount = 24;     // NumberOfNames in the export directory
+constexpr std::size_t kExportNamePointers = 32;  // AddressOfNames
 
 class PeFile {
  public:
@@ -91,7 +91,8 @@ std::set<std::string> ReadExportNames(const PeFile& file) {
   };
   const std::size_t exports = fileOffset(exportRva);
   const std::uint32_t nameCount = file.At<std::uint32_t>(exports + kExportNameCount);
-  const std::size_t namePointers = fileOffset(file.At<std::uint32_t>(exports + kExportNamePointers));
+  const std::size_t namePointers =
+      fileOffset(file.At<std::uint32_t>(exports + kExportNamePointers));
   for (std::size_t i = 0; i < nameCount; ++i) {
     names.insert(file.StringAt(fileOffset(file.At<std::uint32_t>(namePointers + 4 * i))));
   }

@@ -50,17 +50,23 @@ const char* const kDamaged = "the module file is damaged or truncated";
 
 std::string ClassName(unsigned char elfClass) {
   switch (elfClass) {
-    case ELFCLASS32: return "32-bit";
-    case ELFCLASS64: return "64-bit";
-    default: return "unknown class " + std::to_string(elfClass);
+    case ELFCLASS32:
+      return "32-bit";
+    case ELFCLASS64:
+      return "64-bit";
+    default:
+      return "unknown class " + std::to_string(elfClass);
   }
 }
 
 std::string ByteOrderName(unsigned char byteOrder) {
   switch (byteOrder) {
-    case ELFDATA2LSB: return "little-endian";
-    case ELFDATA2MSB: return "big-endian";
-    default: return "unknown byte order " + std::to_string(byteOrder);
+    case ELFDATA2LSB:
+      return "little-endian";
+    case ELFDATA2MSB:
+      return "big-endian";
+    default:
+      return "unknown byte order " + std::to_string(byteOrder);
   }
 }
 

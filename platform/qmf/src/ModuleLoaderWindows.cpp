@@ -11,7 +11,7 @@ namespace Tavix::QMF::detail {
 namespace {
 
 /// The system's text for `code`, followed by the code itself, e.g. "The specified module could
-/// not be found. (error 126)".
+/// not be found (error 126)".
 std::string ErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
@@ -19,8 +19,13 @@ std::string ErrorText(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text(buffer != nullptr ? buffer : L"", length);
   if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                           text.back() == L'.')) {
     text.pop_back();
+  }
+  // Some messages have a place for the file's name; the path is said before the message.
+  for (std::size_t at = text.find(L"%1"); at != std::wstring::npos; at = text.find(L"%1", at)) {
+    text.replace(at, 2, L"the module file");
   }
   std::string words;
   if (!text.empty()) {
@@ -93,8 +98,9 @@ void DropModuleHold(ModuleHandle module) { FreeLibrary(static_cast<HMODULE>(modu
 void* FindModuleFunction(ModuleHandle module, const std::string& path, const char* name) {
   FARPROC function = GetProcAddress(static_cast<HMODULE>(module), name);
   if (function == nullptr) {
-    ThrowModuleLoadFailure(__FILE__, __LINE__, path,
-                           std::string("no ") + name + " entry (" + ErrorText(GetLastError()) + ")");
+    ThrowModuleLoadFailure(
+        __FILE__, __LINE__, path,
+        std::string("no ") + name + " entry (" + ErrorText(GetLastError()) + ")");
   }
   return reinterpret_cast<void*>(function);
 }

@@ -116,11 +116,16 @@ CQMFPtr<IObjectFactory> LoadModule(const std::string& path) {
   }
   const auto getClassFactory = reinterpret_cast<GetClassFactoryFunction>(symbol);
   CQMFPtr<IObject>* heapPointer = getClassFactory();
-  if (heapPointer == nullptr) detail::ThrowModuleLoadFailure(__FILE__, __LINE__, path, "GetClassFactory returned null");
+  if (heapPointer == nullptr) {
+    detail::ThrowModuleLoadFailure(__FILE__, __LINE__, path, "GetClassFactory returned null");
+  }
   // The module's heap pointer is freed by the module's own deleting destructor.
   CQMFPtr<IObjectFactory> factory(*heapPointer);
   delete heapPointer;
-  if (!factory) detail::ThrowModuleLoadFailure(__FILE__, __LINE__, path, "GetClassFactory returned no IObjectFactory");
+  if (!factory) {
+    detail::ThrowModuleLoadFailure(__FILE__, __LINE__, path,
+                                   "GetClassFactory returned no IObjectFactory");
+  }
   registry.modules.emplace(handle, factory);
   RegisterFactory(factory);
   return factory;
