@@ -18,13 +18,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under Wine, in a prefix of the build tree (created on first use; a build
-# made by a test passes its own TAVIX_WINE_PREFIX), so that a user's own Wine settings do not
-# change the results. Wine's diagnostics stay off the output the tests compare.
+# Test programs run under Wine (through wine-run.sh), in a prefix of the build tree (created on
+# first use; a build made by a test passes its own TAVIX_WINE_PREFIX), so that a user's own Wine
+# settings do not change the results.
 find_program(TAVIX_WINE wine REQUIRED)
+find_program(TAVIX_WINESERVER wineserver REQUIRED)
 if(NOT TAVIX_WINE_PREFIX)
   set(TAVIX_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR
-  env "WINEPREFIX=${TAVIX_WINE_PREFIX}" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
-  "${TAVIX_WINE}")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh" "${TAVIX_WINE_PREFIX}")
