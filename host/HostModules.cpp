@@ -7,6 +7,7 @@
 #include "Tavix/QMF/IException.h"
 #include "Tavix/QMF/ObjectCreation.h"
 #include "host/HostErrors.h"
+#include "host/platform/ExecutableFile.h"
 
 #ifndef TAVIX_RELATIVE_MODULE_DIR
 #error "the build defines TAVIX_RELATIVE_MODULE_DIR, the module folder relative to the program"
@@ -16,9 +17,6 @@ namespace Tavix::Host {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// The running executable, as the kernel links it.
-constexpr const char* kSelfExecutableLink = "/proc/self/exe";
 
 /// Creates the object of `typeName` through the first factory that has the type, and cross-casts
 /// it to `Interface`.
@@ -41,19 +39,20 @@ QMF::CQMFPtr<Interface> CreateComponent(const HostModules& modules, const std::s
 }  // namespace
 
 std::string DefaultModuleDirectory() {
+  const std::optional<std::string> executable = Platform::ExecutableFile();
+  if (!executable) return TAVIX_RELATIVE_MODULE_DIR;
+  // Paths are UTF-8 strings everywhere in the host, so that any name works on every system.
+  const fs::path folder = fs::u8path(*executable).parent_path();
   std::error_code error;
-  const fs::path executable = fs::read_symlink(kSelfExecutableLink, error);
-  if (error) return TAVIX_RELATIVE_MODULE_DIR;
-  const fs::path folder = executable.parent_path();
-  if (fs::exists(folder / kUtilitiesModuleFile, error)) return folder.string();
-  return (folder / TAVIX_RELATIVE_MODULE_DIR).lexically_normal().string();
+  if (fs::exists(folder / kUtilitiesModuleFile, error)) return folder.u8string();
+  return (folder / TAVIX_RELATIVE_MODULE_DIR).lexically_normal().u8string();
 }
 
 HostModules LoadHostModules(const std::string& directory) {
   HostModules modules;
   modules.directory = directory;
   for (const char* file : {kUtilitiesModuleFile, kTransformationModuleFile}) {
-    const std::string path = (fs::path(directory) / file).string();
+    const std::string path = (fs::u8path(directory) / file).u8string();
     try {
       modules.factories.push_back(QMF::LoadModule(path));
     } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
