@@ -62,6 +62,8 @@ run_step("configuring the consumer" ${CMAKE_COMMAND}
   "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
   "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
   "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+  # A cross build searches packages only under its system root: it is told where this one is.
+  "-DTavix_DIR=${prefix}/${INSTALL_LIBDIR}/cmake/Tavix"
   "-DTAVIX_WINE_PREFIX=${WINE_PREFIX}"
   "-DEXPECTED_MODULE_DIR=${prefix}/${INSTALL_MODULEDIR}")
 run_step("building the consumer" ${CMAKE_COMMAND} --build "${consumer_build}")

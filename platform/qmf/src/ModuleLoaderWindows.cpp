@@ -52,6 +52,33 @@ bool ToWide(const std::string& text, std::wstring& wide) {
   return true;
 }
 
+/// Adds the framework library's own folder to the folders that module loads search, once: a
+/// module needs the framework's DLLs, and where they are installed (bin/) is not where the
+/// modules are (lib/tavix/modules/), nor necessarily where the host program is. This plays the
+/// part of the run path that ELF modules carry.
+void SearchTheFrameworksFolder() {
+  static const bool added = [] {
+    HMODULE framework = nullptr;
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&SearchTheFrameworksFolder), &framework)) {
+      return false;
+    }
+    std::wstring file(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(framework, file.data(), static_cast<DWORD>(file.size()))) ==
+           file.size()) {
+      file.resize(file.size() * 2);
+    }
+    if (length == 0) return false;
+    file.resize(length);
+    const std::size_t separator = file.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return false;
+    return AddDllDirectory(file.substr(0, separator).c_str()) != nullptr;
+  }();
+  static_cast<void>(added);  // without it, modules still find what the host has loaded
+}
+
 }  // namespace
 
 ModuleHandle OpenResidentModule(const std::string& path) {
@@ -60,8 +87,10 @@ ModuleHandle OpenResidentModule(const std::string& path) {
     ThrowModuleLoadFailure(__FILE__, __LINE__, path, "the path is not valid UTF-8");
   }
   // A path is made absolute, so that the module's own folder is searched for the libraries it
-  // needs; a bare name is searched for. Neither searches the current folder or PATH, where a
-  // stranger's library of the same name could sit.
+  // needs; a bare name is searched for. Both search the program's folder, the framework's and
+  // the system's, never the current folder or PATH, where a stranger's library of the same name
+  // could sit.
+  SearchTheFrameworksFolder();
   DWORD flags = LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
   if (widePath.find_first_of(L"\\/") != std::wstring::npos) {
     const DWORD size = GetFullPathNameW(widePath.c_str(), 0, nullptr, nullptr);
