@@ -1,5 +1,6 @@
 # Installation: the framework and interface libraries with their headers and a CMake package,
-# both component modules in lib/tavix/modules, and tavix-calib in bin.
+# both component modules in lib/tavix/modules, tavix-calib in bin, and the example host program's
+# sources in share/tavix/examples/consumer.
 #
 #   find_package(Tavix CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE Tavix::QMF Tavix::CCOInterfaces)
@@ -34,6 +35,10 @@ endif()
 if(TAVIX_MINGW_RUNTIME_DLLS)
   install(FILES ${TAVIX_MINGW_RUNTIME_DLLS} DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
+
+# The example host program, as sources that a user builds against the installed package.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/consumer"
+  DESTINATION "${TAVIX_INSTALL_EXAMPLEDIR}")
 
 install(EXPORT TavixTargets
   NAMESPACE Tavix::

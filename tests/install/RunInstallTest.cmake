@@ -1,7 +1,7 @@
-# Script of the install test (cmake -P): install, build the consumer against the installed
-# package, run it, and run the installed tavix-calib. A Windows build (WINDOWS true) builds the
-# consumer with its toolchain file and runs both programs under its EMULATOR (words joined with
-# '|'), with nothing but the installation to find their DLLs in.
+# Script of the install test (cmake -P): install, build the installed example host program
+# against the installed package, run it, and run the installed tavix-calib. A Windows build
+# (WINDOWS true) builds the example with its toolchain file and runs both programs under its
+# EMULATOR (words joined with '|'), with nothing but the installation to find their DLLs in.
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -43,6 +43,9 @@ else()
     "${INSTALL_MODULEDIR}/Tavix.CCO.Transformation.so"
     "bin/tavix-calib")
 endif()
+list(APPEND platform_files
+    "${INSTALL_EXAMPLEDIR}/consumer/CMakeLists.txt"
+    "${INSTALL_EXAMPLEDIR}/consumer/main.cpp")
 foreach(file
     "include/Tavix/QMF/QMF.h"
     "include/Tavix/CCO/CCO.h"
@@ -54,18 +57,23 @@ foreach(file
   endif()
 endforeach()
 
+# The example is built from where it was installed, with the warnings the project's own code
+# builds with: a user's strict build of it must not fail.
+set(consumer_flags "${CXX_FLAGS} -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wold-style-cast")
+if(WARNINGS_AS_ERRORS)
+  string(APPEND consumer_flags " -Werror")
+endif()
 run_step("configuring the consumer" ${CMAKE_COMMAND}
-  -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${GENERATOR}"
+  -S "${prefix}/${INSTALL_EXAMPLEDIR}/consumer" -B "${consumer_build}" -G "${GENERATOR}"
   "-DCMAKE_PREFIX_PATH=${prefix}"
   "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-  "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  "-DCMAKE_CXX_FLAGS=${consumer_flags}"
   "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
   "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
   "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
   # A cross build searches packages only under its system root: it is told where this one is.
   "-DTavix_DIR=${prefix}/${INSTALL_LIBDIR}/cmake/Tavix"
-  "-DTAVIX_WINE_PREFIX=${WINE_PREFIX}"
-  "-DEXPECTED_MODULE_DIR=${prefix}/${INSTALL_MODULEDIR}")
+  "-DTAVIX_WINE_PREFIX=${WINE_PREFIX}")
 run_step("building the consumer" ${CMAKE_COMMAND} --build "${consumer_build}")
 if(WINDOWS)
   # The consumer lies outside the installation: the installed bin/ is its library path.
@@ -74,7 +82,21 @@ if(WINDOWS)
 else()
   run_step("running the consumer" "${consumer_build}/tavix-consumer")
 endif()
+# Windows programs end their lines with CR LF on a text-mode stream.
+string(REPLACE "\r\n" "\n" step_output "${step_output}")
 message(STATUS "consumer: ${step_output}")
+# It found the modules in the package's module folder, and went through every step: the chain,
+# the errors and figures, and the checker's refusal caught as a framework exception.
+foreach(expected
+    "modules: ${prefix}/${INSTALL_MODULEDIR}\n"
+    "  Tavix.CCO.Transformation.RawBoundsChecker\n  Tavix.CCO.Transformation.HPCTransformator\n  Tavix.CCO.Transformation.TOF2CalibrationFunction\n"
+    "stdDevPpmUnbiased = "
+    "refused as expected: framework exception Tavix.QMF.Exception.InvalidArgument")
+  string(FIND "${step_output}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the consumer's output lacks \"${expected}\":\n${step_output}")
+  endif()
+endforeach()
 
 # The installed program finds libTavix.QMF.so through its run path and the modules through
 # ../lib/tavix/modules, with nothing in the environment to help it.
