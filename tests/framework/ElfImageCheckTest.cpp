@@ -119,7 +119,7 @@ TEST_F(ElfImageCheckTest, TruncatedModuleFilesAreRefusedAsDamagedOrTruncated) {
       {"one byte short of the last segment", EndOfSegments(m_module) - 1},
   };
   for (const TestCase& c : kCases) {
-    ExpectRefused(c.description, Bytes(m_module.begin(), m_module.begin() + c.length), kDamaged);
+    ExpectRefused(c.description, Bytes(m_module.data(), m_module.data() + c.length), kDamaged);
   }
 }
 
