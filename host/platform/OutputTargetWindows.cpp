@@ -94,8 +94,9 @@ struct OutputTarget::State {
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
       const std::wstring candidate = folder + TemporaryName();
       RegisterPendingFile(candidate);
-      handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      // Shared for deletion, so that a console stop can remove it while it is still open here.
+      handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         temporaryPath = candidate;
         pending = true;
