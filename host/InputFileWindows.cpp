@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <climits>
@@ -23,8 +24,16 @@ InputFile::InputFile(const std::string& path) : m_name(InputName(path)) {
     m_descriptor = _fileno(stdin);
     _setmode(m_descriptor, _O_BINARY);
   } else {
-    m_descriptor = _wopen(Platform::Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (m_descriptor < 0) Fail(errno);
+    const std::wstring widePath = Platform::Widen(path);
+    m_descriptor = _wopen(widePath.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (m_descriptor < 0) {
+      const int error = errno;
+      // Windows refuses to open a folder as a file ("permission denied"): say what it is.
+      const DWORD attributes = GetFileAttributesW(widePath.c_str());
+      const bool isFolder =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      Fail(isFolder ? EISDIR : error);
+    }
     m_ownsDescriptor = true;
   }
   struct _stat64 status {};
