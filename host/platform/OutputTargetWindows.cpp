@@ -95,8 +95,8 @@ struct OutputTarget::State {
       const std::wstring candidate = folder + TemporaryName();
       RegisterPendingFile(candidate);
       // Shared for deletion, so that a console stop can remove it while it is still open here.
-      handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         temporaryPath = candidate;
         pending = true;
