@@ -7,7 +7,7 @@
 #include "host/HostErrors.h"
 #include "host/InputFile.h"
 #include "host/NumberText.h"
-#include "host/platform/ExecutableFolder.h"
+#include "host/platform/ExecutableFile.h"
 
 #ifndef TAVIX_RELATIVE_CALIBRANT_DIR
 #error \
@@ -29,8 +29,9 @@ bool LooksLikePath(const std::string& value) {
 }  // namespace
 
 fs::path NamedCalibrantFolder() {
-  const std::optional<fs::path> folder = Platform::ExecutableFolder();
-  return ((folder ? *folder : fs::path()) / TAVIX_RELATIVE_CALIBRANT_DIR).lexically_normal();
+  const std::optional<std::string> program = Platform::ExecutableFile();
+  const fs::path folder = program ? fs::u8path(*program).parent_path() : fs::path();
+  return (folder / TAVIX_RELATIVE_CALIBRANT_DIR).lexically_normal();
 }
 
 std::vector<std::string> NamedCalibrantTables() {
