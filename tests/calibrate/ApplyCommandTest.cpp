@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "calibrate/CalibrateTestSupport.h"
@@ -136,10 +137,13 @@ TEST(ApplyCommandTest, FaultsLeaveNoOutputAndTheInputUntouched) {
       << result.err;
   EXPECT_FALSE(std::filesystem::exists(out));
 
-  // The output is the input, also through a link.
+  // The output is the input, also through a link (where the system makes symbolic links).
   const std::filesystem::path link = dir.Path() / "link.csv";
-  std::filesystem::create_symlink(good, link);
-  for (const std::string& target : {good, link.string()}) {
+  std::vector<std::string> targets = {good};
+  std::error_code linkError;
+  std::filesystem::create_symlink(good, link, linkError);
+  if (!linkError) targets.push_back(link.string());
+  for (const std::string& target : targets) {
     result = RunInProcess(Apply(good, target));
     EXPECT_EQ(result.code, kExitUsageError) << target;
     EXPECT_NE(result.err.find("is the input file"), std::string::npos) << result.err;
