@@ -26,7 +26,9 @@ constexpr double kGammaOverflowArgument = 171.61447887182297;
 constexpr double kGammaUnderflowArgument = -170.5674972726612;
 constexpr double kGammaSmallestArgument = 2.2474362225598545e-308;
 
-double NearestNegativeInteger(double x) { return static_cast<double>(static_cast<int32_t>(x - 0.5)); }
+double NearestNegativeInteger(double x) {
+  return static_cast<double>(static_cast<int32_t>(x - 0.5));
+}
 
 void WarnIfNearNegativeInteger(int32_t& status, double x, double nearestInteger) {
   if (std::fabs((x - nearestInteger) / x) < SF::relativePrecision) {

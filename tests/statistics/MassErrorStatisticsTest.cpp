@@ -310,8 +310,7 @@ TEST_F(MassErrorStatisticsTest, MassErrorsPpmGivesTheSameErrorsAndReferencesOnEi
           << p.path << ", pair " << i << ": " << errors[i] << " against " << expected[i];
     }
     // The caller's references, the by-value argument and the pair's own counted copy.
-    EXPECT_EQ(refCountsSeen, std::vector<std::uint32_t>(raws.size(), refCountBefore + 2))
-        << p.path;
+    EXPECT_EQ(refCountsSeen, std::vector<std::uint32_t>(raws.size(), refCountBefore + 2)) << p.path;
     ExpectReferencesReleased(p.path);
   }
 }
