@@ -227,20 +227,19 @@ double TimeOfFlightLaw::Mass(double flightTime) const {
 void TimeOfFlightLaw::FlightTimeVector(const std::vector<double>& masses,
                                        std::vector<double>& out) const {
   if (!masses.empty()) RequireUsable("FlightTime");
+  const auto convertOne = [this](double mass) { return UsableFlightTime(mass); };
   std::vector<double> result;
   result.reserve(masses.size());
-  const std::size_t count = masses.size();
-  std::size_t i = 0;
 #if TAVIX_TWO_LANE_DOUBLES
-  using namespace TwoLane;
   const __m128d c1 = _mm_set1_pd(m_c[0]);
   const __m128d c2 = _mm_set1_pd(m_c[1]);
   const __m128d c3 = _mm_set1_pd(m_c[2]);
   const __m128d c4 = _mm_set1_pd(m_c[3]);
   const __m128d c5 = _mm_set1_pd(m_c[4]);
   const __m128d turningPoint = _mm_set1_pd(m_turningPoint);
-  for (; i + 1 < count; i += 2) {
-    const __m128d mass = _mm_loadu_pd(&masses[i]);
+  const __m128d infinity = _mm_set1_pd(kInfinity);
+  // The constants by value, so that the loop holds them in registers.
+  const auto convertPair = [=](__m128d mass, __m128d& mapped) {
     const __m128d u = _mm_sqrt_pd(mass);
     // Rise(u): u·(c2 + u·(c3 + u·(c4 + u·c5))).
     const __m128d rise = _mm_mul_pd(
@@ -248,15 +247,17 @@ void TimeOfFlightLaw::FlightTimeVector(const std::vector<double>& masses,
         _mm_add_pd(
             c2, _mm_mul_pd(u, _mm_add_pd(c3, _mm_mul_pd(u, _mm_add_pd(c4, _mm_mul_pd(u, c5)))))));
     const __m128d flightTime = _mm_add_pd(c1, rise);
-    // UsableFlightTime's tests, passed: mass ≥ 0 and finite, u ≤ u*, a finite flight time.
-    const __m128d mapped =
-        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(mass, _mm_setzero_pd()), IsFinite(mass)),
-                   _mm_and_pd(_mm_cmple_pd(u, turningPoint), IsFinite(flightTime)));
-    AppendPair(result, flightTime, _mm_movemask_pd(mapped),
-               [this, &masses, i](std::size_t lane) { return UsableFlightTime(masses[i + lane]); });
-  }
+    // UsableFlightTime's tests, passed: 0 ≤ mass < ∞ (false for NaN), u ≤ u*, a finite flight
+    // time.
+    mapped =
+        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(mass, _mm_setzero_pd()), _mm_cmplt_pd(mass, infinity)),
+                   _mm_and_pd(_mm_cmple_pd(u, turningPoint), TwoLane::IsFinite(flightTime)));
+    return flightTime;
+  };
+  TwoLane::AppendConverted(masses, result, convertPair, convertOne);
+#else
+  for (const double mass : masses) result.push_back(convertOne(mass));
 #endif
-  for (; i < count; ++i) result.push_back(UsableFlightTime(masses[i]));
   out.swap(result);
 }
 
@@ -267,20 +268,17 @@ void TimeOfFlightLaw::MassVector(const std::vector<double>& flightTimes,
     ConvertEach(flightTimes, out, [this](double flightTime) { return CheckedMass(flightTime); });
     return;
   }
+  const auto convertOne = [this](double flightTime) { return UsableMass(flightTime); };
   std::vector<double> result;
   result.reserve(flightTimes.size());
-  const std::size_t count = flightTimes.size();
-  std::size_t i = 0;
 #if TAVIX_TWO_LANE_DOUBLES
-  using namespace TwoLane;
   const __m128d c1 = _mm_set1_pd(m_c[0]);
   const __m128d c2 = _mm_set1_pd(m_c[1]);
   // The two products of ClosedFormDiscriminant that do not depend on the value, rounded alike.
   const __m128d c2Squared = _mm_set1_pd(m_c[1] * m_c[1]);
   const __m128d fourC3 = _mm_set1_pd(4.0 * m_c[2]);
   const __m128d two = _mm_set1_pd(2.0);
-  for (; i + 1 < count; i += 2) {
-    const __m128d flightTime = _mm_loadu_pd(&flightTimes[i]);
+  const auto convertPair = [=](__m128d flightTime, __m128d& mapped) {
     const __m128d rise = _mm_sub_pd(flightTime, c1);
     const __m128d discriminant = _mm_add_pd(c2Squared, _mm_mul_pd(fourC3, rise));
     // RootOfRiseInClosedForm: 2d / (c2 + √disc); a negative discriminant gives NaN here and
@@ -288,15 +286,15 @@ void TimeOfFlightLaw::MassVector(const std::vector<double>& flightTimes,
     const __m128d u = _mm_div_pd(_mm_mul_pd(two, rise), _mm_add_pd(c2, _mm_sqrt_pd(discriminant)));
     const __m128d mass = _mm_mul_pd(u, u);
     // UsableMass's common path: d > 0 within the turning point and a finite mass.
-    const __m128d mapped = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(rise, _mm_setzero_pd()),
-                                                 _mm_cmpge_pd(discriminant, _mm_setzero_pd())),
-                                      IsFinite(mass));
-    AppendPair(result, mass, _mm_movemask_pd(mapped), [this, &flightTimes, i](std::size_t lane) {
-      return UsableMass(flightTimes[i + lane]);
-    });
-  }
+    mapped = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(rise, _mm_setzero_pd()),
+                                   _mm_cmpge_pd(discriminant, _mm_setzero_pd())),
+                        TwoLane::IsFinite(mass));
+    return mass;
+  };
+  TwoLane::AppendConverted(flightTimes, result, convertPair, convertOne);
+#else
+  for (const double flightTime : flightTimes) result.push_back(convertOne(flightTime));
 #endif
-  for (; i < count; ++i) result.push_back(UsableMass(flightTimes[i]));
   out.swap(result);
 }
 

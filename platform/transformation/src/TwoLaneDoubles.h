@@ -3,7 +3,9 @@
 // on x86 built with SSE2, else 0, and the conversions take their scalar loops alone.
 //
 //   #if TAVIX_TWO_LANE_DOUBLES
-//   AppendPair(result, values, _mm_movemask_pd(mapped), convertOne);
+//   TwoLane::AppendConverted(in, result, convertPair, convertOne);
+//   #else
+//   for (const double value : in) result.push_back(convertOne(value));
 //   #endif
 #pragma once
 
@@ -16,6 +18,7 @@
 #if TAVIX_TWO_LANE_DOUBLES
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -28,22 +31,36 @@ inline __m128d IsFinite(__m128d value) {
   return _mm_cmplt_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::infinity()));
 }
 
-/// Appends both lanes of `values` when both are mapped (mask 3 from _mm_movemask_pd); otherwise
-/// lane 0 and then lane 1 each as computed if mapped, else as convertOne(lane) gives it (the
-/// scalar conversion, which may throw).
-template <class ConvertOne>
-void AppendPair(std::vector<double>& result, __m128d values, int mappedMask,
-                ConvertOne&& convertOne) {
+/// Appends the conversion of every value of `in` to `result`, in order: two values at a time by
+/// convertPair(values, mapped), which gives both results and sets `mapped` to all ones in each
+/// lane it converted; a lane it did not, and an odd last value, by convertOne(value), the scalar
+/// conversion (which may throw, lane 0 before lane 1). The results go through a small buffer on
+/// the stack, appended a block at a time, so that the loop keeps its output position in a
+/// register rather than in the vector.
+template <class ConvertPair, class ConvertOne>
+void AppendConverted(const std::vector<double>& in, std::vector<double>& result,
+                     ConvertPair&& convertPair, ConvertOne&& convertOne) {
+  constexpr std::size_t kBlock = 256;
   constexpr int kBothMapped = 3;
-  const double low = _mm_cvtsd_f64(values);
-  const double high = _mm_cvtsd_f64(_mm_unpackhi_pd(values, values));
-  if (mappedMask == kBothMapped) {
-    result.push_back(low);
-    result.push_back(high);
-    return;
+  alignas(16) double block[kBlock];
+  const std::size_t count = in.size();
+  const std::size_t pairedEnd = count - count % 2;
+  std::size_t i = 0;
+  while (i < pairedEnd) {
+    const std::size_t blockEnd = i + std::min(kBlock, pairedEnd - i);
+    std::size_t k = 0;
+    for (; i < blockEnd; i += 2, k += 2) {
+      __m128d mapped;
+      _mm_store_pd(&block[k], convertPair(_mm_loadu_pd(&in[i]), mapped));
+      const int mappedMask = _mm_movemask_pd(mapped);
+      if (mappedMask != kBothMapped) {
+        if ((mappedMask & 1) == 0) block[k] = convertOne(in[i]);
+        if ((mappedMask & 2) == 0) block[k + 1] = convertOne(in[i + 1]);
+      }
+    }
+    result.insert(result.end(), block, block + k);
   }
-  result.push_back((mappedMask & 1) != 0 ? low : convertOne(std::size_t{0}));
-  result.push_back((mappedMask & 2) != 0 ? high : convertOne(std::size_t{1}));
+  for (; i < count; ++i) result.push_back(convertOne(in[i]));
 }
 
 }  // namespace Tavix::CCO::Transformation::TwoLane
