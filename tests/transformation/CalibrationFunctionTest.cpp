@@ -514,17 +514,20 @@ int DifferencesFromScalar(CCO::ICalibrationTransformator& function, const Direct
 
 TEST_F(CalibrationFunctionTest, VectorConversionsGiveTheScalarBitsForEveryValueTheScalarMaps) {
   std::mt19937_64 generator(2026);
-  std::uniform_real_distribution<double> masses(0.0, 30000.0);
+  // Masses of the working range and beyond; below the turning point of the turning TOF2 law
+  // (7310 Da) two times in three.
+  std::uniform_real_distribution<double> wideMasses(0.0, 30000.0);
+  std::uniform_real_distribution<double> masses(0.0, 7000.0);
   for (const Law* law : kEveryLaw) {
     const auto function = CreateFunction(*law);
     for (const Direction& direction : kDirections) {
       std::vector<double> candidates = EdgeValues(*law, IsRawToMass(direction));
-      for (int i = 0; i < 2000; ++i) {
-        const double mass = masses(generator);
+      for (int i = 0; i < 3000; ++i) {
+        const double mass = i % 3 == 0 ? wideMasses(generator) : masses(generator);
         candidates.push_back(IsRawToMass(direction) ? ReferenceFlightTime(*law, mass) : mass);
       }
       const std::vector<double> mapped = MappedBy(*function, direction, candidates);
-      ASSERT_GT(mapped.size(), 1000U) << law->name << ", " << direction.name;
+      ASSERT_GT(mapped.size(), 2000U) << law->name << ", " << direction.name;
       EXPECT_EQ(DifferencesFromScalar(*function, direction, mapped,
                                       std::string(law->name) + ", " + direction.name),
                 0);
