@@ -41,7 +41,7 @@ void Write(const char* label, double value) {
 
 void Write(const std::string& label, const std::vector<double>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
-    std::printf("%s[%zu] %016" PRIx64 "\n", label.c_str(), i, BitsOf(values[i]));
+    Write((label + "[" + std::to_string(i) + "]").c_str(), values[i]);
   }
 }
 
