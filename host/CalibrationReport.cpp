@@ -5,6 +5,7 @@
 
 #include "Tavix/QMF/IException.h"
 #include "host/HostErrors.h"
+#include "host/InputFile.h"
 #include "host/NumberText.h"
 #include "host/TimeLawFit.h"
 
@@ -63,7 +64,7 @@ std::size_t MinimumReportPoints(const ReportRequest& request) {
 CalibrationReport RunReport(const ReportRequest& request,
                             const std::vector<CalibrationPoint>& points,
                             const HostComponents& components) {
-  const std::string& source = request.pointsPath;
+  const std::string source = InputName(request.pointsPath);
   if (!request.fit && points.size() < kMinimumPointsWithoutFit) {
     throw DataError(source +
                     ": too few calibration points for a report: " + std::to_string(points.size()) +

@@ -2,18 +2,22 @@
 #include "host/HostMain.h"
 
 #include <exception>
+#include <new>
+#include <optional>
 #include <ostream>
 
 #include "Tavix/QMF/IException.h"
-#include "host/AtomicFile.h"
 #include "host/CommandLine.h"
 #include "host/HostErrors.h"
 #include "host/HostModules.h"
+#include "host/OutOfMemory.h"
+#include "host/OutputFile.h"
 #include "host/PointsFile.h"
 #include "host/ReportJson.h"
 #include "host/ReportText.h"
 #include "host/ReportWarnings.h"
 #include "host/ResidualPlot.h"
+#include "host/SameFileCheck.h"
 #include "host/TypeListing.h"
 
 namespace Tavix::Host {
@@ -34,6 +38,12 @@ HostModules LoadModulesFrom(const std::optional<std::string>& directory) {
   return LoadHostModules(directory ? *directory : DefaultModuleDirectory());
 }
 
+/// Hands what is left to the stream on and throws when anything written to it was lost.
+void FinishOutput(std::ostream& out) {
+  out.flush();
+  if (!out) throw DataError("cannot write the output");
+}
+
 int RunTypes(const ParsedCommand& command, std::ostream& out) {
   const HostModules modules = LoadModulesFrom(command.moduleDirectory);
   out << FormatTypeTable(ListTypes(modules.factories));
@@ -41,18 +51,37 @@ int RunTypes(const ParsedCommand& command, std::ostream& out) {
 }
 
 int RunReportCommand(const ReportRequest& request, std::ostream& out, std::ostream& err) {
-  const std::vector<CalibrationPoint> points = ReadPointsFile(request.pointsPath);
-  const HostModules modules = LoadModulesFrom(request.moduleDirectory);
-  const HostComponents components = CreateHostComponents(modules);
-  const CalibrationReport report = RunReport(request, points, components);
-  // The plot is written before anything is printed: a plot that cannot be written fails the
-  // whole command, and then no report appears either.
-  if (request.plotPath) WriteFileAtomically(*request.plotPath, RenderResidualPlot(report));
-  if (request.json) {
-    WriteReportJson(report, out);
-  } else {
-    WriteReportText(report, out);
+  if (request.plotPath) {
+    RefuseOutputThatIsAnInput("--plot", *request.plotPath, {request.pointsPath});
   }
+  const std::vector<CalibrationPoint> points = ReadPointsFile(request.pointsPath);
+  const HostModules modules =
+      WhileDoing("loading the modules", [&] { return LoadModulesFrom(request.moduleDirectory); });
+  const HostComponents components =
+      WhileDoing("creating the components", [&] { return CreateHostComponents(modules); });
+  const CalibrationReport report =
+      WhileDoing("computing the report", [&] { return RunReport(request, points, components); });
+  // The plot is written before anything is printed, so that a plot that cannot be written fails
+  // the command before any report appears (and a plot written in place, to standard output or a
+  // device, comes before the report); it is committed only once the report is out, so that
+  // a report that cannot be written (a full disk, a closed pipe) leaves no new plot either.
+  std::optional<OutputFile> plot;
+  if (request.plotPath) {
+    WhileDoing("writing the plot", [&] {
+      plot.emplace(*request.plotPath);
+      plot->Write(RenderResidualPlot(report));
+      plot->Flush();
+    });
+  }
+  WhileDoing("writing the report", [&] {
+    if (request.json) {
+      WriteReportJson(report, out);
+    } else {
+      WriteReportText(report, out);
+    }
+  });
+  FinishOutput(out);
+  if (plot) plot->Commit();
   for (const std::string& warning : CollectWarnings(report)) {
     err << kWarningPrefix << OneLine(warning) << '\n';
   }
@@ -75,6 +104,7 @@ int RunHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         code = RunReportCommand(command.report, out, err);
         break;
     }
+    FinishOutput(out);
   } catch (const UsageError& error) {
     err << kErrorPrefix << OneLine(error.what()) << '\n';
     return kExitUsageError;
@@ -84,13 +114,12 @@ int RunHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
     err << kErrorPrefix << "a component failed: " << OneLine(exception->GetMessage()) << '\n';
     return kExitDataError;
+  } catch (const std::bad_alloc&) {
+    // The last resort: steps that know what they were doing say so themselves (OutOfMemory.h).
+    err << kErrorPrefix << "out of memory while running the command\n";
+    return kExitDataError;
   } catch (const std::exception& error) {
     err << kErrorPrefix << OneLine(error.what()) << '\n';
-    return kExitDataError;
-  }
-  out.flush();
-  if (!out) {
-    err << kErrorPrefix << "cannot write the output\n";
     return kExitDataError;
   }
   return code;

@@ -1,7 +1,9 @@
 // The residual plot of a calibration report as an SVG image: ppm error against reference m/z,
 // with the zero line and the band of one deviation around it.
 //
-//   WriteFileAtomically("residuals.svg", RenderResidualPlot(report));
+//   OutputFile plot("residuals.svg");
+//   plot.Write(RenderResidualPlot(report));
+//   plot.Commit();
 #pragma once
 
 #include <string>

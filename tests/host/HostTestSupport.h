@@ -1,9 +1,14 @@
-// Helpers of the host tests: a private temporary folder, and running a program to completion.
+// Helpers of the host tests: a private temporary folder, and running a program.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "host/ByteSource.h"
 
 namespace Tavix::Host::Testing {
 
@@ -36,8 +41,65 @@ struct ProgramResult {
   std::string err;
 };
 
+/// How a program is run, beyond its arguments.
+struct ProgramOptions {
+  std::string standardInput = "/dev/null";  // the file its standard input reads
+  std::size_t addressSpaceLimit = 0;        // its RLIMIT_AS in bytes; 0 for the inherited one
+};
+
 /// Runs `program` with `arguments` (without argv[0]) to completion, its standard output and
 /// error captured separately, its standard input empty.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+/// The same with its standard input and address-space limit given by `options`.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProgramOptions& options);
+
+/// Whether the tests run under a sanitizer, whose runtime reserves far more address space than
+/// the program uses (an address-space limit then measures the sanitizer).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kUnderSanitizer =
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+
+/// The bytes of a text at most `chunkSize` at a time, as a pipe may give them: readers must not
+/// depend on where one read ends.
+class ChunkedSource final : public ByteSource {
+ public:
+  ChunkedSource(std::string_view text, std::size_t chunkSize) : m_rest(text), m_chunk(chunkSize) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+
+ private:
+  std::string_view m_rest;
+  std::size_t m_chunk;
+};
+
+/// `prefix`, then `filler` bytes without end, as a device or an endless pipe gives them; counts
+/// what was read.
+class EndlessSource final : public ByteSource {
+ public:
+  EndlessSource(std::string prefix, char filler) : m_prefix(std::move(prefix)), m_filler(filler) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+  std::size_t BytesRead() const { return m_bytesRead; }
+
+ private:
+  std::string m_prefix;
+  char m_filler;
+  std::size_t m_bytesRead = 0;
+};
+/// Starts `program` with `arguments` (without argv[0]) and the descriptors `in`, `out` and
+/// `err` as its standard streams; the exit signals (hangup, interrupt, termination, broken
+/// pipe) have their default actions in it, whatever this process does with them. Returns its
+/// process id.
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments, int in,
+                 int out, int err);
+
+/// Waits for the child `process` to end, at most `timeoutSeconds` (then it is killed, and the
+/// result is -1): its wait status.
+int WaitForProgram(int process, int timeoutSeconds);
 
 }  // namespace Tavix::Host::Testing

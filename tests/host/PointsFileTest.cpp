@@ -1,18 +1,52 @@
 // Tests of the points-file parser: the accepted forms of the format and one message per fault.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/LineReader.h"
 #include "host/PointsFile.h"
 
 namespace Tavix::Host {
 namespace {
 
+using Testing::ProgramOptions;
+using Testing::ProgramResult;
 using Testing::ScopedTempDir;
+
+constexpr const char* kProgram = TAVIX_CALIB_PROGRAM;
+const std::string kSamplePath = std::string(TAVIX_EXAMPLES_DIR) + "/esi-tuning-mix.csv";
+/// An address space in which the program runs with room to spare on a small input, and which a
+/// table of a few million points does not fit (about 24 bytes per point, twice while it grows).
+constexpr std::size_t kSmallAddressSpace = 64 * 1024 * 1024;
+/// Points of the table that does not fit kSmallAddressSpace.
+constexpr std::size_t kTooManyPoints = 4000000;
+
+/// Gives a text, then runs out of memory, as the allocator would while the points grow.
+class SourceThatRunsOutOfMemory final : public ByteSource {
+ public:
+  explicit SourceThatRunsOutOfMemory(std::string_view text) : m_text(text) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    const std::size_t count = m_text.Read(buffer, capacity);
+    if (count == 0) throw std::bad_alloc();
+    return count;
+  }
+
+ private:
+  TextByteSource m_text;
+};
 
 TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
   struct TestCase {
@@ -30,9 +64,15 @@ TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
        {{100.0, 118.5, 5}, {200.0, 322.0, 7}}},
       // Windows line endings and a UTF-8 byte-order mark.
       {"\xEF\xBB\xBFraw,reference\r\n100,118.5\r\n", {{100.0, 118.5, 2}}},
+      // Old-Mac line ends, alone and mixed with the others; each is one line.
+      {"raw,reference\r100,118.5\r\r200,322\r", {{100.0, 118.5, 2}, {200.0, 322.0, 4}}},
+      {"raw,reference\r\n100,118.5\r200,322\n", {{100.0, 118.5, 2}, {200.0, 322.0, 3}}},
       // Number forms from_chars reads: exponents, a leading '+', negative raw values, no
       // leading digit.
       {"raw,reference\n1.5e4,+1e2\n-3,.5\n", {{15000.0, 100.0, 2}, {-3.0, 0.5, 3}}},
+      // Lines just off the plain "<number>,<number>" form: a comment right after a number, a
+      // '+', a trailing tab, a negative zero.
+      {"raw,reference\n1,2#c\n3,+4\n-0,.5\t\n", {{1.0, 2.0, 2}, {3.0, 4.0, 3}, {-0.0, 0.5, 4}}},
       // A header with no points is a valid file: how many points suffice is decided later.
       {"raw,reference\n", {}},
   };
@@ -48,9 +88,52 @@ TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
   }
 }
 
+TEST(PointsFileTest, PlainAndSpacedLinesReadTheSameBits) {
+  // Lines in the plain form a program writes are read in one pass; with blanks around the fields
+  // they take the general path. Both must give the same doubles, to the last bit.
+  std::mt19937_64 generator(20261223);
+  std::uniform_real_distribution<double> exponent(-300.0, 300.0);
+  std::string plain = "raw,reference\n";
+  std::string spaced = "raw,reference\n";
+  constexpr int kLines = 2000;
+  constexpr int kDigitForms = 3;  // shortest, 17 significant digits, scientific
+  char first[64];
+  char second[64];
+  for (int i = 0; i < kLines; ++i) {
+    const double raw = std::pow(10.0, exponent(generator)) * (i % 2 == 0 ? 1.0 : -1.0);
+    const double reference = std::pow(10.0, exponent(generator));
+    switch (i % kDigitForms) {
+      case 0:
+        *std::to_chars(first, first + sizeof first - 1, raw).ptr = '\0';
+        *std::to_chars(second, second + sizeof second - 1, reference).ptr = '\0';
+        break;
+      case 1:
+        std::snprintf(first, sizeof first, "%.17g", raw);
+        std::snprintf(second, sizeof second, "%.17g", reference);
+        break;
+      default:
+        std::snprintf(first, sizeof first, "%.25e", raw);
+        std::snprintf(second, sizeof second, "%.3E", reference);
+        break;
+    }
+    plain += std::string(first) + "," + second + "\n";
+    spaced += std::string(" ") + first + "\t, " + second + " \n";
+  }
+  const std::vector<CalibrationPoint> fast = ParsePoints(plain, "plain.csv");
+  const std::vector<CalibrationPoint> general = ParsePoints(spaced, "spaced.csv");
+  ASSERT_EQ(fast.size(), static_cast<std::size_t>(kLines));
+  ASSERT_EQ(general.size(), fast.size());
+  for (std::size_t i = 0; i < fast.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&fast[i].raw, &general[i].raw, sizeof(double)), 0) << "line " << i + 2;
+    EXPECT_EQ(std::memcmp(&fast[i].referenceMass, &general[i].referenceMass, sizeof(double)), 0)
+        << "line " << i + 2;
+    EXPECT_EQ(fast[i].line, general[i].line);
+  }
+}
+
 TEST(PointsFileTest, RefusesEveryFaultWithFileLineAndReason) {
   struct TestCase {
-    const char* text;     // whole file
+    std::string text;     // whole file
     const char* message;  // expected start of the message: file and line
     const char* reason;   // substring naming the fault
   };
@@ -86,6 +169,10 @@ TEST(PointsFileTest, RefusesEveryFaultWithFileLineAndReason) {
       {"\r\n# c\r\nraw,reference\r\n\r\n100,x\r\n", "mix.csv:5: ", "'x'"},
       // Control bytes are shown escaped, so the message stays one printable line.
       {"raw,reference\n1\x01,118\n", "mix.csv:2: ", "'1\\x01'"},
+      // UTF-16 text, with or without a byte-order mark, is named as such.
+      {std::string("\xFF\xFEr\0a\0w\0", 8),
+       "mix.csv:1: ", "UTF-16 is not supported; save the file as UTF-8"},
+      {std::string("\0r\0a\0w\0,", 8), "mix.csv:1: ", "UTF-16 is not supported"},
   };
   for (const TestCase& test : kCases) {
     try {
@@ -109,6 +196,17 @@ TEST(PointsFileTest, QuotesOnlyTheStartOfAVeryLongField) {
     const std::string message = error.what();
     EXPECT_LT(message.size(), 200U) << message;
     EXPECT_NE(message.find("...'"), std::string::npos) << message;
+  }
+}
+
+TEST(PointsFileTest, RefusesALineOverTheLimitNamingIt) {
+  const std::string text = "raw,reference\n100,118\n" + std::string(kMaxLineLength, ' ') + "1,2\n";
+  try {
+    ParsePoints(text, "mix.csv");
+    ADD_FAILURE() << "accepted a line of " << kMaxLineLength + 3 << " bytes";
+  } catch (const DataError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "mix.csv:3: the line is longer than " + std::to_string(kMaxLineLength) + " bytes");
   }
 }
 
@@ -142,6 +240,100 @@ TEST(PointsFileTest, ReadsTheFileItIsGiven) {
   ASSERT_EQ(points.size(), 1U);
   EXPECT_EQ(points[0].raw, 16402.6);
   EXPECT_EQ(points[0].referenceMass, 118.08625505);
+}
+
+TEST(PointsFileTest, RunningOutOfMemoryNamesTheLineAndWhatWasRead) {
+  SourceThatRunsOutOfMemory source("raw,reference\n100,118\n200,322\n");
+  try {
+    ReadPoints(source, "mix.csv");
+    ADD_FAILURE() << "no error";
+  } catch (const DataError& error) {
+    EXPECT_EQ(std::string(error.what()), "mix.csv:3: out of memory while reading the points");
+  }
+}
+
+TEST(PointsFileTest, ProgramReadsThePointsFromStandardInput) {
+  const std::vector<std::string> common = {"--model", "tof2", "--fit", "--json"};
+  std::vector<std::string> fromFile = {"report", "--points", kSamplePath};
+  fromFile.insert(fromFile.end(), common.begin(), common.end());
+  std::vector<std::string> fromInput = {"report", "--points", "-"};
+  fromInput.insert(fromInput.end(), common.begin(), common.end());
+  ProgramOptions options;
+  options.standardInput = kSamplePath;
+
+  const ProgramResult expected = Testing::RunProgram(kProgram, fromFile);
+  const ProgramResult result = Testing::RunProgram(kProgram, fromInput, options);
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, expected.out);
+  EXPECT_NE(result.out.find("\"points\""), std::string::npos) << result.out;
+
+  // The text report and errors name standard input by that name.
+  const ProgramResult text = Testing::RunProgram(
+      kProgram, {"report", "--points", "-", "--model", "tof2", "--fit"}, options);
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("Calibration report: standard input (10 points)\n", 0), 0U) << text.out;
+  const ScopedTempDir temp;
+  options.standardInput = temp.Write("bad.csv", "raw,reference\n100,x\n");
+  const ProgramResult bad = Testing::RunProgram(kProgram, fromInput, options);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err,
+            "tavix-calib: error: standard input:2: the reference mass 'x' is not a number\n");
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST(PointsFileTest, ProgramFailsAtLineOneOnInputWithoutLineEndsInLittleMemory) {
+  // A device, and a 2 GiB one-line file (sparse: it takes no room on the disk).
+  const ScopedTempDir temp;
+  const std::string hugeLine = (temp.Path() / "huge-line.csv").string();
+  { std::ofstream create(hugeLine, std::ios::binary); }
+  constexpr off_t kHugeSize = off_t{2} * 1024 * 1024 * 1024;
+  ASSERT_EQ(::truncate(hugeLine.c_str(), kHugeSize), 0);
+  struct TestCase {
+    std::string points;  // the --points argument
+    std::string input;   // standard input
+    std::string name;    // how the message names it
+  };
+  const TestCase kCases[] = {
+      {"/dev/zero", "/dev/null", "/dev/zero"},
+      {"-", "/dev/zero", "standard input"},
+      {hugeLine, "/dev/null", hugeLine},
+  };
+  for (const TestCase& test : kCases) {
+    ProgramOptions options;
+    options.standardInput = test.input;
+    // Sanitizers reserve terabytes of address space: there the limit would measure them.
+    options.addressSpaceLimit = Testing::kUnderSanitizer ? 0 : kSmallAddressSpace;
+    const ProgramResult result = Testing::RunProgram(
+        kProgram, {"report", "--points", test.points, "--model", "tof1", "--constants", "1,2,3"},
+        options);
+    EXPECT_EQ(result.exitCode, 1) << test.points;
+    EXPECT_EQ(result.err, "tavix-calib: error: " + test.name + ":1: the line is longer than " +
+                              std::to_string(kMaxLineLength) + " bytes\n");
+    EXPECT_EQ(result.out, "") << test.points;
+  }
+}
+
+TEST(PointsFileTest, ProgramOutOfMemoryWhileReadingSaysSoInOneLine) {
+  if (Testing::kUnderSanitizer) GTEST_SKIP() << "an address-space limit measures the sanitizer";
+  const ScopedTempDir temp;
+  const std::string path = (temp.Path() / "many.csv").string();
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "raw,reference\n";
+    for (std::size_t i = 0; i < kTooManyPoints; ++i) file << "1,1\n";
+  }
+  ProgramOptions options;
+  options.addressSpaceLimit = kSmallAddressSpace;
+  const ProgramResult result = Testing::RunProgram(
+      kProgram, {"report", "--points", path, "--model", "tof1", "--constants", "1,2,3"}, options);
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string prefix = "tavix-calib: error: " + path + ":";
+  const std::string reason = ": out of memory while reading the points\n";
+  EXPECT_EQ(result.err.rfind(prefix, 0), 0U) << result.err;
+  EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

@@ -1,0 +1,379 @@
+// Tests of the host's output files: a regular file is replaced whole or not at all, anything
+// else at the path is written in place or refused, and no temporary file is ever left behind.
+#include "host/OutputFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/HostErrors.h"
+#include "host/HostTestSupport.h"
+#include "host/platform/ExitSignals.h"
+
+namespace Tavix::Host {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::ReadWholeFile;
+using Testing::ScopedTempDir;
+
+/// Permission bits of a file, without its type.
+mode_t PermissionsOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+std::string ExpectDataError(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const DataError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "no DataError";
+  return "";
+}
+
+/// A character device node of its own in `folder` (root may make them): a test that goes wrong
+/// then replaces that node, not the system's. Where nodes cannot be made, the system's node.
+std::string DeviceNode(const ScopedTempDir& folder, const char* name, unsigned minor) {
+  constexpr unsigned kMemoryDevicesMajor = 1;  // /dev/null is 1:3 and /dev/full 1:7 on Linux
+  const std::string path = (folder.Path() / name).string();
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(kMemoryDevicesMajor, minor)) == 0) return path;
+  return std::string("/dev/") + name;
+}
+
+TEST(OutputFileTest, WrittenPiecesAppearWholeOnlyOnCommit) {
+  const ScopedTempDir temp;
+  const fs::path path = temp.Path() / "plot.svg";
+  // A new file, then one replaced: pieces of every size, through Write and through the stream.
+  const std::string large(3 * 64 * 1024 + 17, 'x');  // more than a block, not a multiple of one
+  for (const std::string old : {"", "the old content"}) {
+    if (!old.empty()) temp.Write("plot.svg", old);
+    OutputFile output(path.string());
+    output.Write("first ");
+    output.Stream() << large << 42;
+    output.Write("");
+    output.Flush();
+    // Nothing visible yet: the old file (or none) and one temporary file beside it, short named.
+    EXPECT_EQ(ReadWholeFile(path), old);
+    const std::vector<std::string> entries = temp.Entries();
+    ASSERT_EQ(entries.size(), old.empty() ? 1U : 2U);
+    EXPECT_EQ(entries[0].rfind(".tavix-", 0), 0U) << entries[0];
+    output.Commit();
+    EXPECT_EQ(ReadWholeFile(path), "first " + large + "42");
+    EXPECT_EQ(temp.Entries(), (std::vector<std::string>{"plot.svg"}));
+  }
+}
+
+TEST(OutputFileTest, AbandonedOutputLeavesTheOldFileAndNoTemporary) {
+  const ScopedTempDir temp;
+  const fs::path path = temp.Write("plot.svg", "old");
+  {
+    OutputFile output(path.string());
+    output.Write("new");
+    output.Abandon();
+    output.Abandon();  // twice is harmless, as is the destructor after it
+  }
+  {
+    OutputFile output(path.string());
+    output.Write("new");
+    output.Flush();
+  }  // the destructor abandons
+  EXPECT_EQ(ReadWholeFile(path), "old");
+  EXPECT_EQ(temp.Entries(), (std::vector<std::string>{"plot.svg"}));
+}
+
+TEST(OutputFileTest, UnwritablePathsFailAndLeaveEverythingAsItWas) {
+  struct TestCase {
+    const char* what;    // the situation
+    std::string target;  // relative to the temporary folder
+    const char* reason;  // substring of the message
+  };
+  const TestCase kCases[] = {
+      {"missing folder", "no/such/folder/plot.svg", "No such file or directory"},
+      {"a file where a folder should be", "file/plot.svg", "Not a directory"},
+      {"target is a folder", "folder", "it is a folder"},
+      {"target is a folder, named with a slash", "folder/", "it is a folder"},
+      {"path ends in a dot entry", "folder/..", "it is a folder"},
+  };
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    fs::create_directory(temp.Path() / "folder");
+    temp.Write("file", "content");
+    const std::string path = (temp.Path() / test.target).string();
+    const std::string message = ExpectDataError([&] { OutputFile output(path); });
+    EXPECT_EQ(message.rfind(path + ": cannot write the file", 0), 0U) << message;
+    EXPECT_NE(message.find(test.reason), std::string::npos) << test.what << ": " << message;
+    EXPECT_EQ(temp.Entries(), (std::vector<std::string>{"file", "folder"})) << test.what;
+    EXPECT_TRUE(fs::is_directory(temp.Path() / "folder")) << test.what;
+    EXPECT_TRUE(fs::is_empty(temp.Path() / "folder")) << test.what;
+    EXPECT_EQ(ReadWholeFile(temp.Path() / "file"), "content") << test.what;
+  }
+  EXPECT_NE(ExpectDataError([] { OutputFile output(""); }).find("the path names no file"),
+            std::string::npos);
+}
+
+TEST(OutputFileTest, DevicesAreWrittenInPlaceAndNeverReplaced) {
+  const ScopedTempDir temp;
+  const std::string null = DeviceNode(temp, "null", 3);
+  const std::string full = DeviceNode(temp, "full", 7);
+  struct stat before {};
+  ASSERT_EQ(::stat(full.c_str(), &before), 0);
+
+  OutputFile discarded(null);
+  discarded.Write(std::string(100000, 'x'));
+  discarded.Commit();
+  EXPECT_TRUE(fs::is_character_file(null));
+
+  // A full device refuses the first block handed to it: at Flush, and so at Commit.
+  OutputFile refused(full);
+  refused.Write("small");
+  const std::string message = ExpectDataError([&] { refused.Commit(); });
+  EXPECT_NE(message.find(full + ": cannot write the file: write: No space left on device"),
+            std::string::npos)
+      << message;
+  struct stat after {};
+  ASSERT_EQ(::stat(full.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST(OutputFileTest, FifoIsWrittenInPlaceForItsReader) {
+  const ScopedTempDir temp;
+  const fs::path fifo = temp.Path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string content(200000, 'f');  // more than a pipe holds: the writer waits for reads
+  std::string received;
+  std::thread reader([&] { received = ReadWholeFile(fifo); });
+  {
+    OutputFile output(fifo.string());  // opening waits for the reader
+    output.Write(content);
+    output.Commit();
+  }
+  reader.join();
+  EXPECT_EQ(received, content);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(temp.Entries(), (std::vector<std::string>{"fifo"}));
+}
+
+/// A stream socket bound at `path`, listening or not.
+int BoundSocket(const fs::path& path, bool listening) {
+  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  if (listening) {
+    EXPECT_EQ(::listen(descriptor, 1), 0);
+  }
+  return descriptor;
+}
+
+TEST(OutputFileTest, SocketIsConnectedToAndWrittenInPlace) {
+  const ScopedTempDir temp;
+  const fs::path path = temp.Path() / "socket";
+  const int listener = BoundSocket(path, true);
+  const std::string content(200000, 's');
+  std::string received;
+  std::thread server([&] {
+    const int connection = ::accept(listener, nullptr, nullptr);
+    char block[4096];
+    for (ssize_t count; (count = ::read(connection, block, sizeof block)) > 0;) {
+      received.append(block, static_cast<std::size_t>(count));
+    }
+    ::close(connection);
+  });
+  {
+    OutputFile output(path.string());
+    output.Write(content);
+    output.Commit();
+  }
+  server.join();
+  ::close(listener);
+  EXPECT_EQ(received, content);
+  EXPECT_TRUE(fs::is_socket(path));
+
+  // Nobody listens at this one: a clear failure, and the socket stays.
+  const fs::path deaf = temp.Path() / "deaf";
+  const int unlistened = BoundSocket(deaf, false);
+  const std::string message = ExpectDataError([&] { OutputFile output(deaf.string()); });
+  EXPECT_NE(message.find("cannot connect to the socket"), std::string::npos) << message;
+  EXPECT_TRUE(fs::is_socket(deaf));
+  ::close(unlistened);
+  EXPECT_EQ(temp.Entries(), (std::vector<std::string>{"deaf", "socket"}));
+}
+
+TEST(OutputFileTest, SymbolicLinksAreFollowedAndStayLinks) {
+  struct TestCase {
+    const char* what;                // the situation
+    const char* path;                // what is written, relative to the temporary folder
+    std::vector<std::string> links;  // pairs: a link and what it points to, made in order
+    const char* file;                // the file that must receive the content
+    bool existing;                   // whether that file exists beforehand
+  };
+  const TestCase kCases[] = {
+      {"a link to a file", "link", {"link", "plot.svg"}, "plot.svg", true},
+      {"a link to a link to a file",
+       "outer",
+       {"inner", "plot.svg", "outer", "inner"},
+       "plot.svg",
+       true},
+      {"a dangling link: its target is made", "link", {"link", "plot.svg"}, "plot.svg", false},
+      // A relative link is read from its own folder, not from the working folder.
+      {"a relative link in another folder",
+       "sub/link",
+       {"sub/link", "../plot.svg"},
+       "plot.svg",
+       true},
+      {"an absolute link", "link", {"link", "ABSOLUTE/sub/plot.svg"}, "sub/plot.svg", true},
+  };
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    fs::create_directory(temp.Path() / "sub");
+    if (test.existing) temp.Write(test.file, "old");
+    for (std::size_t i = 0; i + 1 < test.links.size(); i += 2) {
+      std::string target = test.links[i + 1];
+      if (target.rfind("ABSOLUTE", 0) == 0) target = temp.Path().string() + target.substr(8);
+      fs::create_symlink(target, temp.Path() / test.links[i]);
+    }
+    OutputFile output((temp.Path() / test.path).string());
+    output.Write("new");
+    output.Commit();
+    EXPECT_EQ(ReadWholeFile(temp.Path() / test.file), "new") << test.what;
+    for (std::size_t i = 0; i + 1 < test.links.size(); i += 2) {
+      EXPECT_TRUE(fs::is_symlink(temp.Path() / test.links[i])) << test.what << test.links[i];
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(temp.Path())) {
+      EXPECT_NE(entry.path().filename().string().rfind(".tavix-", 0), 0U)
+          << test.what << ": " << entry.path();
+    }
+  }
+}
+
+TEST(OutputFileTest, ReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
+  struct TestCase {
+    mode_t old;       // the mode of the file replaced
+    mode_t expected;  // the mode of its replacement
+  };
+  const TestCase kCases[] = {
+      {0600, 0600},
+      {0640, 0640},
+      {0755, 0755},
+      {0444, 0444},  // read-only: still replaced, and still read-only
+      // Set-user-ID and sticky bits are not handed on to a file its writer now owns.
+      {04755, 0755},
+      {01777, 0777},
+  };
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    const fs::path path = temp.Write("plot.svg", "old");
+    ASSERT_EQ(::chmod(path.c_str(), test.old), 0);
+    OutputFile output(path.string());
+    output.Write("new");
+    output.Commit();
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(PermissionsOf(path), test.expected) << std::oct << test.old;
+  }
+  const ScopedTempDir temp;
+  constexpr mode_t kTestUmask = 027;
+  const mode_t previous = ::umask(kTestUmask);
+  {
+    OutputFile output((temp.Path() / "new.svg").string());
+    output.Commit();
+  }
+  ::umask(previous);
+  EXPECT_EQ(PermissionsOf(temp.Path() / "new.svg"), 0640U);
+}
+
+TEST(OutputFileTest, ReplacingAHardLinkedFileLeavesTheOtherNameWithTheOldContent) {
+  const ScopedTempDir temp;
+  const fs::path path = temp.Write("plot.svg", "old");
+  fs::create_hard_link(path, temp.Path() / "other-name.svg");
+  OutputFile output(path.string());
+  output.Write("new");
+  output.Commit();
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(ReadWholeFile(temp.Path() / "other-name.svg"), "old");
+}
+
+TEST(OutputFileTest, TargetNameOfTheLongestAllowedLengthWorks) {
+  const ScopedTempDir temp;
+  const long longest = ::pathconf(temp.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 0);
+  const std::string name(static_cast<std::size_t>(longest), 'n');
+  for (const char* content : {"new", "replaced"}) {
+    OutputFile output((temp.Path() / name).string());
+    output.Write(content);
+    output.Commit();
+    EXPECT_EQ(ReadWholeFile(temp.Path() / name), content);
+  }
+  EXPECT_EQ(temp.Entries(), std::vector<std::string>{name});
+}
+
+TEST(OutputFileTest, ExitSignalRemovesEveryPendingTemporaryFile) {
+  struct TestCase {
+    int signal;
+    bool ignoredAtStart;  // the program was started with the signal ignored (nohup)
+  };
+  const TestCase kCases[] = {
+      {SIGHUP, false},
+      {SIGINT, false},
+      {SIGTERM, false},
+      {SIGPIPE, false},
+      // A hangup or interrupt ignored at the start stays ignored, and the program goes on.
+      {SIGHUP, true},
+      {SIGINT, true},
+      // A broken pipe ends the program even when its parent ignored it.
+      {SIGPIPE, true},
+  };
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    const fs::path old = temp.Write("old.svg", "old");
+    const fs::path created = temp.Path() / "new.svg";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Only exit codes leave the child: a failed check here would confuse the parent's output.
+      if (test.ignoredAtStart) ::signal(test.signal, SIG_IGN);
+      Platform::InstallExitSignalHandlers();
+      OutputFile replacement(old.string());
+      OutputFile fresh(created.string());
+      replacement.Write("new");
+      fresh.Write("new");
+      replacement.Flush();
+      fresh.Flush();
+      ::raise(test.signal);
+      // Still here: the signal was ignored, and the program ends its outputs itself.
+      replacement.Abandon();
+      fresh.Abandon();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (test.ignoredAtStart && test.signal != SIGPIPE) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test.signal << ": " << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == test.signal)
+          << test.signal << ": " << status;
+    }
+    EXPECT_EQ(temp.Entries(), std::vector<std::string>{"old.svg"}) << test.signal;
+    EXPECT_EQ(ReadWholeFile(old), "old") << test.signal;
+  }
+}
+
+}  // namespace
+}  // namespace Tavix::Host
