@@ -238,23 +238,40 @@ void TimeOfFlightLaw::FlightTimeVector(const std::vector<double>& masses,
   const __m128d c5 = _mm_set1_pd(m_c[4]);
   const __m128d turningPoint = _mm_set1_pd(m_turningPoint);
   const __m128d infinity = _mm_set1_pd(kInfinity);
-  // The constants by value, so that the loop holds them in registers.
-  const auto convertPair = [=](__m128d mass, __m128d& mapped) {
-    const __m128d u = _mm_sqrt_pd(mass);
-    // Rise(u): u·(c2 + u·(c3 + u·(c4 + u·c5))).
-    const __m128d rise = _mm_mul_pd(
-        u,
-        _mm_add_pd(
-            c2, _mm_mul_pd(u, _mm_add_pd(c3, _mm_mul_pd(u, _mm_add_pd(c4, _mm_mul_pd(u, c5)))))));
-    const __m128d flightTime = _mm_add_pd(c1, rise);
-    // UsableFlightTime's tests, passed: 0 ≤ mass < ∞ (false for NaN), u ≤ u*, a finite flight
-    // time.
-    mapped =
-        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(mass, _mm_setzero_pd()), _mm_cmplt_pd(mass, infinity)),
-                   _mm_and_pd(_mm_cmple_pd(u, turningPoint), TwoLane::IsFinite(flightTime)));
-    return flightTime;
+  // The tests of UsableFlightTime, passed: 0 ≤ mass < ∞ (false for NaN), u ≤ u*, a finite
+  // flight time.
+  const auto mappedLanes = [=](__m128d mass, __m128d u, __m128d flightTime) {
+    return _mm_and_pd(
+        _mm_and_pd(_mm_cmpge_pd(mass, _mm_setzero_pd()), _mm_cmplt_pd(mass, infinity)),
+        _mm_and_pd(_mm_cmple_pd(u, turningPoint), TwoLane::IsFinite(flightTime)));
   };
-  TwoLane::AppendConverted(masses, result, convertPair, convertOne);
+  // The constants by value, so that the loops hold them in registers.
+  if (m_closedForm) {
+    // TOF1, where c4 = c5 = +0: for a finite u ≥ 0 (or −0), u·(c4 + u·c5) is a zero, c3 plus it
+    // is c3 (or a zero of the other sign where c3 is a zero, whose product with u leaves c2 as it
+    // is), so Rise(u) is u·(c2 + u·c3) to the bit, with two multiplications and two additions
+    // fewer.
+    const auto convertPair = [=](__m128d mass, __m128d& mapped) {
+      const __m128d u = _mm_sqrt_pd(mass);
+      const __m128d flightTime = _mm_add_pd(c1, _mm_mul_pd(u, _mm_add_pd(c2, _mm_mul_pd(u, c3))));
+      mapped = mappedLanes(mass, u, flightTime);
+      return flightTime;
+    };
+    TwoLane::AppendConverted(masses, result, convertPair, convertOne);
+  } else {
+    const auto convertPair = [=](__m128d mass, __m128d& mapped) {
+      const __m128d u = _mm_sqrt_pd(mass);
+      // Rise(u): u·(c2 + u·(c3 + u·(c4 + u·c5))).
+      const __m128d rise = _mm_mul_pd(
+          u,
+          _mm_add_pd(
+              c2, _mm_mul_pd(u, _mm_add_pd(c3, _mm_mul_pd(u, _mm_add_pd(c4, _mm_mul_pd(u, c5)))))));
+      const __m128d flightTime = _mm_add_pd(c1, rise);
+      mapped = mappedLanes(mass, u, flightTime);
+      return flightTime;
+    };
+    TwoLane::AppendConverted(masses, result, convertPair, convertOne);
+  }
 #else
   for (const double mass : masses) result.push_back(convertOne(mass));
 #endif
