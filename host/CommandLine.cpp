@@ -1,32 +1,21 @@
 // The command line of tavix-calib: `types` and `report`, with --help and --version.
 #include "host/CommandLine.h"
 
-#include <CLI/CLI.hpp>
-#include <ostream>
+#include <string>
+#include <vector>
 
+#include "host/CommandParser.h"
+#include "host/CommandSpec.h"
 #include "host/HostErrors.h"
 #include "host/NumberText.h"
+#include "host/TimeLaw.h"
 
 namespace Tavix::Host {
 namespace {
 
-constexpr std::size_t kBoundsCount = 2;
+constexpr const char* kProgramName = "tavix-calib";
 constexpr std::size_t kHPCCoefficientCount = 3;
-
-std::string UsageHint(const CLI::App* command) {
-  const std::string name = command->get_parent() != nullptr ? "tavix-calib " + command->get_name()
-                                                            : std::string("tavix-calib");
-  return " (see '" + name + " --help')";
-}
-
-Bounds ParseBounds(const std::string& option, const std::string& text) {
-  const std::vector<double> values = ParseNumberList(option, text, kBoundsCount, "LO,HI");
-  if (values[0] > values[1]) {
-    throw UsageError(option + ": the lower bound " + FormatShortest(values[0]) +
-                     " is above the upper bound " + FormatShortest(values[1]));
-  }
-  return Bounds{values[0], values[1]};
-}
+constexpr const char* kConstantsOption = "--constants";
 
 std::string ConstantsForm(std::size_t count) {
   std::string form;
@@ -34,162 +23,131 @@ std::string ConstantsForm(std::size_t count) {
   return form;
 }
 
-/// The raw option texts of `report`, turned into a ReportRequest once the parse succeeded.
-struct ReportOptionTexts {
-  std::string points;
-  std::string model = "tof2";
-  std::string constants;
-  bool fit = false;
-  std::string rawBounds;
-  std::string indexBounds;
-  std::string hpc;
-  bool json = false;
-  std::string plot;
-  std::string moduleDirectory;
-};
-
-ReportRequest MakeReportRequest(const CLI::App& report, const ReportOptionTexts& texts) {
-  const auto given = [&report](const char* name) { return report.count(name) > 0; };
-  ReportRequest request;
-  if (texts.points.empty()) throw UsageError("--points: the file name is empty");
-  request.pointsPath = texts.points;
-  const std::optional<TimeLawModel> model = ParseModelName(texts.model);
-  if (!model) {
-    throw UsageError("--model: " + QuoteForMessage(texts.model) +
-                     " is no model (expected tof1 or tof2)");
-  }
-  request.model = *model;
-  request.fit = texts.fit;
-  if (given("--constants")) {
-    const std::size_t count = ConstantCount(request.model);
-    request.constants = ParseNumberList("--constants", texts.constants, count,
-                                        ConstantsForm(count) + " for " + texts.model);
-  } else if (!request.fit) {
-    throw UsageError("report needs --constants or --fit" + UsageHint(&report));
-  }
-  if (given("--raw-bounds")) request.rawBounds = ParseBounds("--raw-bounds", texts.rawBounds);
-  if (given("--index-bounds")) {
-    request.indexBounds = ParseBounds("--index-bounds", texts.indexBounds);
-  }
-  if (given("--hpc")) {
-    const std::vector<double> values =
-        ParseNumberList("--hpc", texts.hpc, kHPCCoefficientCount, "a0,a1,a2");
-    request.hpc = HPCCoefficients{values[0], values[1], values[2]};
-  }
-  request.json = texts.json;
-  if (given("--plot")) {
-    if (texts.plot.empty()) throw UsageError("--plot: the file name is empty");
-    request.plotPath = texts.plot;
-  }
-  if (given("--module-dir")) request.moduleDirectory = texts.moduleDirectory;
-  return request;
+/// --module-dir, the same for every command that loads the modules.
+OptionSpec ModuleDirectoryOption(std::optional<std::string>& directory) {
+  return ValueOption("--module-dir", "DIR",
+                     "The folder of the modules (default: beside the program, else "
+                     "../lib/tavix/modules from the program's folder).",
+                     [&directory](const std::string& value) { directory = value; })
+      .NonEmpty("folder name");
 }
+
+CommandSpec DeclareTypesCommand(ParsedCommand& command) {
+  CommandSpec spec;
+  spec.name = "types";
+  spec.summary =
+      "List every component type of the loaded modules: full name, identifier, version, library.";
+  spec.options.push_back(ModuleDirectoryOption(command.moduleDirectory));
+  spec.finish = [&command] { command.kind = ParsedCommand::Kind::kTypes; };
+  return spec;
+}
+
+CommandSpec DeclareReportCommand(ParsedCommand& command) {
+  ReportRequest& request = command.report;
+  CommandSpec spec;
+  spec.name = "report";
+  spec.summary =
+      "Calibrate the points of a file and report every point's mass error and the three "
+      "deviation figures.";
+  spec.options.push_back(
+      ValueOption("--points", "FILE",
+                  "The calibration points: CSV with the header raw,reference, then one flight "
+                  "time [ns] and reference m/z [Da] per line.",
+                  [&request](const std::string& value) { request.pointsPath = value; })
+          .Required()
+          .NonEmpty("file name"));
+  spec.options.push_back(ValueOption(
+      "--model", "tof1|tof2",
+      "The time law: tof1, t = c1 + c2*sqrt(m) + c3*m, or tof2, which adds c4*m^1.5 + c5*m^2 "
+      "(default tof2).",
+      [&request](const std::string& value) {
+        const std::optional<TimeLawModel> model = ParseModelName(value);
+        if (!model) {
+          throw UsageError("--model: " + QuoteForMessage(value) +
+                           " is no model (expected tof1 or tof2)");
+        }
+        request.model = *model;
+      }));
+  spec.options.push_back(
+      ValueOption(kConstantsOption, "c1,c2,...",
+                  "The constants of the time law, as many as it has: cj in ns/Da^((j-1)/2), "
+                  "c1 in ns. Not with --fit.",
+                  [&request](const std::string& value) {
+                    request.constants = ParseNumbers(kConstantsOption, value, "c1,c2,...");
+                  })
+          .Excludes("--fit"));
+  spec.options.push_back(
+      FlagOption("--fit",
+                 "Fit the constants to the points by linear least squares; needs more points than "
+                 "constants. Not with --constants.",
+                 [&request] { request.fit = true; }));
+  spec.options.push_back(ValueOption(
+      "--raw-bounds", "LO,HI",
+      "Put a raw-bounds checker on the chain: a flight time outside [LO, HI] ns is refused.",
+      [&request](const std::string& value) {
+        request.rawBounds = ParseBounds("--raw-bounds", value);
+      }));
+  spec.options.push_back(
+      ValueOption("--index-bounds", "LO,HI",
+                  "Put an index-bounds checker with the bounds [LO, HI] on the chain.",
+                  [&request](const std::string& value) {
+                    request.indexBounds = ParseBounds("--index-bounds", value);
+                  }));
+  spec.options.push_back(
+      ValueOption("--hpc", "a0,a1,a2",
+                  "Wrap the calibration function in an HPC transformator: each mass m becomes "
+                  "m / (1 + p*1e-6) with p = a0 + a1*m + a2*m^2 [ppm].",
+                  [&request](const std::string& value) {
+                    const std::vector<double> values =
+                        ParseNumberList("--hpc", value, kHPCCoefficientCount, "a0,a1,a2");
+                    request.hpc = HPCCoefficients{values[0], values[1], values[2]};
+                  }));
+  spec.options.push_back(FlagOption("--json", "Print the report as one JSON object.",
+                                    [&request] { request.json = true; }));
+  spec.options.push_back(
+      ValueOption("--plot", "FILE.svg",
+                  "Write the residual plot, ppm error against reference m/z, as an SVG image.",
+                  [&request](const std::string& value) { request.plotPath = value; })
+          .NonEmpty("file name"));
+  spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
+  spec.finish = [&command] {
+    ReportRequest& report = command.report;
+    if (report.constants) {
+      const std::size_t count = ConstantCount(report.model);
+      CheckValueCount(kConstantsOption, *report.constants, count,
+                      ConstantsForm(count) + " for " + ModelName(report.model));
+    } else if (!report.fit) {
+      throw UsageError(std::string("report needs --constants or --fit (see '") + kProgramName +
+                       " report --help')");
+    }
+    command.kind = ParsedCommand::Kind::kReport;
+  };
+  return spec;
+}
+
+using CommandDeclaration = CommandSpec (*)(ParsedCommand& command);
+
+/// The commands, in the order of the help.
+constexpr CommandDeclaration kCommandDeclarations[] = {
+    &DeclareTypesCommand,
+    &DeclareReportCommand,
+};
 
 }  // namespace
 
-std::vector<double> ParseNumberList(std::string_view option, std::string_view text,
-                                    std::size_t count, std::string_view form) {
-  std::vector<double> values;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view field = text.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    double value = 0.0;
-    const NumberStatus status = ParseFiniteDouble(field, value);
-    if (status != NumberStatus::kOk) {
-      throw UsageError(std::string(option) + ": " + QuoteForMessage(TrimSpaces(field)) + " " +
-                       DescribeNumberProblem(status) + " (expected " + std::string(form) + ")");
-    }
-    values.push_back(value);
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  if (values.size() != count) {
-    throw UsageError(std::string(option) + ": " + std::to_string(values.size()) +
-                     " values given where " + std::to_string(count) + " are expected (" +
-                     std::string(form) + ")");
-  }
-  return values;
-}
-
 ParsedCommand ParseCommandLine(int argc, const char* const* argv, std::ostream& out) {
-  CLI::App app{
-      "Calibration reports of time-of-flight mass calibrations, computed by the "
-      "Tavix.CCO.Utilities components.",
-      "tavix-calib"};
-  app.set_version_flag("--version", kVersionText);
-  app.require_subcommand(1);
-
-  std::string typesModuleDirectory;
-  CLI::App* types =
-      app.add_subcommand("types",
-                         "List every component type of the loaded modules: full name, identifier, "
-                         "version, library.");
-  types
-      ->add_option("--module-dir", typesModuleDirectory,
-                   "Folder of the modules (default: beside the program, or ../lib/tavix/modules)")
-      ->type_name("DIR");
-
-  ReportOptionTexts texts;
-  CLI::App* report = app.add_subcommand(
-      "report",
-      "Calibrate the points of a file and report every point's mass error and the "
-      "three deviation figures.");
-  report
-      ->add_option("--points", texts.points,
-                   "CSV file with the header raw,reference: flight time [ns], m/z [Da]")
-      ->type_name("FILE")
-      ->required();
-  report->add_option("--model", texts.model, "Time law: tof1 (3 constants) or tof2 (5)")
-      ->type_name("tof1|tof2")
-      ->capture_default_str();
-  CLI::Option* fit =
-      report->add_flag("--fit", texts.fit, "Fit the constants to the points (least squares)");
-  report->add_option("--constants", texts.constants, "Constants of the time law, in ns/Da^(j/2)")
-      ->type_name("c1,c2,...")
-      ->excludes(fit);
-  report->add_option("--raw-bounds", texts.rawBounds, "Add a raw-bounds checker [ns]")
-      ->type_name("LO,HI");
-  report->add_option("--index-bounds", texts.indexBounds, "Add an index-bounds checker")
-      ->type_name("LO,HI");
-  report->add_option("--hpc", texts.hpc, "Add an HPC transformator: ppm = a0 + a1*m + a2*m^2")
-      ->type_name("a0,a1,a2");
-  report->add_flag("--json", texts.json, "Print the report as one JSON object");
-  report->add_option("--plot", texts.plot, "Write the residual plot (SVG) to FILE")
-      ->type_name("FILE.svg");
-  report
-      ->add_option("--module-dir", texts.moduleDirectory,
-                   "Folder of the modules (default: beside the program, or ../lib/tavix/modules)")
-      ->type_name("DIR");
-
-  // CLI11 reports a misspelt command as a missing one; name it instead.
-  if (argc > 1 && argv[1][0] != '-' && !types->check_name(argv[1]) &&
-      !report->check_name(argv[1])) {
-    throw UsageError(QuoteForMessage(argv[1]) + " is no command (expected types or report)" +
-                     UsageHint(&app));
-  }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-      // --help or --version: CLI11 prints the help of the command it was given to, or the
-      // version, to `out`; nothing goes to the error stream on success.
-      app.exit(error, out, out);
-      return ParsedCommand{};
-    }
-    const CLI::App* failed = report->parsed() ? report : types->parsed() ? types : &app;
-    throw UsageError(std::string(error.what()) + UsageHint(failed));
-  }
-
   ParsedCommand command;
-  if (types->parsed()) {
-    command.kind = ParsedCommand::Kind::kTypes;
-    if (types->count("--module-dir") > 0) command.moduleDirectory = typesModuleDirectory;
-    return command;
+  ProgramSpec program;
+  program.name = kProgramName;
+  program.summary =
+      "Calibration reports of time-of-flight mass calibrations, computed by the "
+      "Tavix.CCO.Utilities components.";
+  program.version = kVersionText;
+  // Every declaration binds its options to `command`; only the chosen command's take effect.
+  for (const CommandDeclaration declare : kCommandDeclarations) {
+    program.commands.push_back(declare(command));
   }
-  command.kind = ParsedCommand::Kind::kReport;
-  command.report = MakeReportRequest(*report, texts);
+  if (ParseArguments(program, argc, argv, out) == nullptr) return ParsedCommand{};
   return command;
 }
 

@@ -4,16 +4,20 @@
 //   tavix-calib report --points FILE [--model tof1|tof2] [--constants c1,c2,...] [--fit]
 //                      [--raw-bounds LO,HI] [--index-bounds LO,HI] [--hpc a0,a1,a2]
 //                      [--json] [--plot FILE.svg] [--module-dir DIR]
+//
+// Adding a command: give ParsedCommand a Kind and a field for the command's request, write a
+// Declare…Command function in CommandLine.cpp that binds each option to that field (a value is
+// read and checked where it stands on the command line) and sets the kind in `finish`, and list
+// the function in kCommandDeclarations. Help, usage, suggestions for misspelt names and every
+// argument error then come from the declaration.
 #pragma once
 
-#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "host/CalibrationReport.h"
+#include "host/OptionValues.h"
 
 namespace Tavix::Host {
 
@@ -33,14 +37,11 @@ struct ParsedCommand {
 };
 
 /// Parses `argv`. --help and --version print to `out` and give Kind::kDone. Every other problem
-/// throws UsageError with one line naming the option: an unknown option or command, a missing
-/// --points, a value of the wrong form, a constant count that does not suit the model, neither
-/// --constants nor --fit, or both, and bounds given upper below lower.
+/// throws UsageError with one line in the program's words, the first problem on the command line
+/// first: an unknown or misspelt command or option (named with the closest real one), a missing,
+/// empty or malformed value, an option given twice or with one it excludes, an unexpected
+/// argument; then a missing --points, a constant count that does not suit the model, and neither
+/// --constants nor --fit.
 ParsedCommand ParseCommandLine(int argc, const char* const* argv, std::ostream& out);
-
-/// Reads an option's value "v1,v2,...": exactly `count` finite numbers separated by commas
-/// (spaces around them allowed). Throws UsageError naming `option` otherwise.
-std::vector<double> ParseNumberList(std::string_view option, std::string_view text,
-                                    std::size_t count, std::string_view form);
 
 }  // namespace Tavix::Host

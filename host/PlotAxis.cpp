@@ -42,11 +42,15 @@ AxisTicks MakeAxisTicks(double low, double high, int targetCount) {
   ticks.step = step;
   ticks.lower = std::floor(low / step + kTickSlack) * step;
   ticks.upper = std::ceil(high / step - kTickSlack) * step;
+  // Near the largest double a rounded end can overflow: the axis then ends at the data's end.
+  if (!std::isfinite(ticks.lower)) ticks.lower = low;
+  if (!std::isfinite(ticks.upper)) ticks.upper = high;
+  const double first = std::ceil(ticks.lower / step - kTickSlack) * step;
   const int exponent = static_cast<int>(std::floor(std::log10(step) + kTickSlack));
   ticks.decimals = exponent < 0 ? -exponent : 0;
   for (int i = 0; i <= kMaxTicks; ++i) {
-    const double value = ticks.lower + i * step;
-    if (value > ticks.upper + step * kTickSlack) break;
+    const double value = first + i * step;
+    if (!std::isfinite(value) || value - ticks.upper > step * kTickSlack) break;
     // Values near zero print as "0", not "-0.000" or 1e-17.
     ticks.values.push_back(std::fabs(value) < step * kTickSlack ? 0.0 : value);
   }

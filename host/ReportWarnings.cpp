@@ -36,13 +36,20 @@ std::vector<std::string> CollectWarnings(const CalibrationReport& report) {
     }
     warnings.push_back("the bias-corrected deviation cannot be formed (reported as -1): " + reason);
   }
+  std::size_t largeCount = 0;
   for (const PointResult& point : report.points) {
-    if (std::fabs(point.errorPpm) > kLargeErrorPpm) {
-      warnings.push_back(report.source + ":" + std::to_string(point.line) + ": the point at m/z " +
-                         FormatShortest(point.referenceMass) + " is off by " +
-                         FormatFixed(point.errorPpm, kWarningPpmDecimals) + " ppm (more than " +
-                         FormatShortest(kLargeErrorPpm) + " ppm)");
-    }
+    if (!(std::fabs(point.errorPpm) > kLargeErrorPpm)) continue;
+    if (++largeCount > kMaxPointWarnings) continue;
+    warnings.push_back(report.source + ":" + std::to_string(point.line) + ": the point at m/z " +
+                       FormatShortest(point.referenceMass) + " is off by " +
+                       FormatFixed(point.errorPpm, kWarningPpmDecimals) + " ppm (more than " +
+                       FormatShortest(kLargeErrorPpm) + " ppm)");
+  }
+  if (largeCount > kMaxPointWarnings) {
+    const std::size_t more = largeCount - kMaxPointWarnings;
+    warnings.push_back("... and " + std::to_string(more) +
+                       (more == 1 ? " more point" : " more points") + " beyond " +
+                       FormatShortest(kLargeErrorPpm) + " ppm");
   }
   return warnings;
 }

@@ -12,9 +12,11 @@
 
 namespace Tavix::Host {
 
-/// A complete, self-contained SVG document (UTF-8). The band spans ±report.stdDevPpm; the axes
-/// are labelled with units and carry round ticks; every point with a finite error is drawn,
-/// those beyond the warning limit in a second colour.
+/// A complete, self-contained SVG document (UTF-8). The band spans ±report.stdDevPpm (none when
+/// it is not finite); the axes are labelled with units and carry round ticks; every point is
+/// drawn (see DrawResidualPoints: as dots, or above kMaxSinglyDrawnPoints as a density), those
+/// beyond the warning limit in a second colour, non-finite errors on the plot's edge. The title
+/// gives the number of points, the legend the count of each kind that occurs.
 std::string RenderResidualPlot(const CalibrationReport& report);
 
 }  // namespace Tavix::Host

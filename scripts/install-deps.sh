@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libeigen3-dev libcli11-dev nlohmann-json3-dev
+  libeigen3-dev nlohmann-json3-dev librsvg2-bin
   valgrind binutils python3
 )
 

@@ -1,4 +1,4 @@
-// Tests of the command line: what each option becomes, and one usage error per wrong form.
+// Tests of the command line: what each option becomes, every usage error's message, the help.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -62,8 +62,10 @@ TEST(CommandLineTest, DefaultsAreATof2ReportWithoutDecorations) {
 
 TEST(CommandLineTest, TypesTakesAModuleFolder) {
   EXPECT_EQ(Parse({"types"}).kind, ParsedCommand::Kind::kTypes);
+  EXPECT_FALSE(Parse({"types"}).moduleDirectory);
   const ParsedCommand command = Parse({"types", "--module-dir", "/opt/m"});
   EXPECT_EQ(command.moduleDirectory.value_or(""), "/opt/m");
+  EXPECT_EQ(Parse({"types", "--module-dir=/opt/n"}).moduleDirectory.value_or(""), "/opt/n");
 }
 
 TEST(CommandLineTest, HelpAndVersionPrintAndEndTheRun) {
@@ -75,9 +77,13 @@ TEST(CommandLineTest, HelpAndVersionPrintAndEndTheRun) {
       {{"--version"}, "tavix-calib 2.1.73.0"},
       {{"--help"}, "report"},
       {{"-h"}, "types"},
-      // Help of a command lists that command's options.
+      // Help of a command lists that command's options, wherever it stands among them, and
+      // even after an option that would be wrong.
       {{"report", "--help"}, "--raw-bounds"},
       {{"types", "--help"}, "--module-dir"},
+      {{"report", "--points", "a.csv", "-h", "--frobnicate"}, "--raw-bounds"},
+      {{"report", "--model", "tof1", "--help", "--model", "tof3"}, "--raw-bounds"},
+      {{"types", "--version"}, "tavix-calib 2.1.73.0"},
   };
   for (const TestCase& test : kCases) {
     std::string printed;
@@ -87,52 +93,210 @@ TEST(CommandLineTest, HelpAndVersionPrintAndEndTheRun) {
   }
 }
 
-TEST(CommandLineTest, EveryWrongFormIsAOneLineUsageErrorNamingTheOption) {
+std::string UsageErrorOf(const std::vector<std::string>& arguments) {
+  try {
+    Parse(arguments);
+  } catch (const UsageError& error) {
+    return error.what();
+  }
+  return "(accepted)";
+}
+
+TEST(CommandLineTest, EveryArgumentErrorHasItsOwnOneLineMessage) {
+  const std::string kPoints = "a.csv";
   struct TestCase {
     std::vector<std::string> arguments;
-    const char* message;  // substring of the error
+    const char* message;  // the whole message
   };
   const TestCase kCases[] = {
-      // Commands and options that do not exist, or are missing.
-      {{}, "subcommand is required"},
-      {{"calibrate"}, "'calibrate' is no command"},
-      {{"calibrate", "--points", "a.csv"}, "'calibrate' is no command"},
-      {{"report", "--points", "a.csv", "--fit", "--frobnicate"}, "--frobnicate"},
-      {{"report", "--fit"}, "--points is required"},
-      {{"report", "--points"}, "--points"},
+      // No command, or none that exists: the closest real one is named when there is one.
+      {{}, "no command given (expected types or report; see 'tavix-calib --help')"},
+      {{"reprot"}, "unknown command 'reprot' (did you mean 'report'?)"},
+      {{"REPORT", "--points", kPoints}, "unknown command 'REPORT' (did you mean 'report'?)"},
+      {{"type"}, "unknown command 'type' (did you mean 'types'?)"},
+      {{"rep"}, "unknown command 'rep' (did you mean 'report'?)"},
+      {{"bogus"}, "unknown command 'bogus' (expected types or report)"},
+      {{"calibrate", "--points", kPoints},
+       "unknown command 'calibrate' (expected types or report)"},
+      // Options before the command.
+      {{"--verison"}, "unknown option '--verison' (did you mean '--version'?)"},
+      {{"--points", kPoints, "report"},
+       "the option '--points' belongs after a command (it is an option of report)"},
+      {{"--module-dir", "/m", "types"},
+       "the option '--module-dir' belongs after a command (it is an option of types or report)"},
+      {{"--frobnicate"},
+       "unknown option '--frobnicate' (expected a command first: types or report)"},
+      {{"-p"}, "unknown option '-p' (expected a command first: types or report)"},
+      {{"--version=2"}, "--version takes no value (given '2')"},
+      // Unknown and misspelt options of a command.
+      {{"report", "--point", kPoints}, "unknown option '--point' (did you mean '--points'?)"},
+      {{"report", "--points", kPoints, "--fit", "--hcp", "1,2,3"},
+       "unknown option '--hcp' (did you mean '--hpc'?)"},
+      {{"report", "--points", kPoints, "--fit", "--rawbounds", "1,2"},
+       "unknown option '--rawbounds' (did you mean '--raw-bounds'?)"},
+      {{"report", "--points", kPoints, "--fit", "--Json"},
+       "unknown option '--Json' (did you mean '--json'?)"},
+      {{"report", "-points", kPoints}, "unknown option '-points' (did you mean '--points'?)"},
+      {{"report", "--mod", "tof1"},
+       "unknown option '--mod' (did you mean '--model' or '--module-dir'?)"},
+      {{"report", "--points=a.csv", "--fitt"}, "unknown option '--fitt' (did you mean '--fit'?)"},
+      {{"report", "--hepl"}, "unknown option '--hepl' (did you mean '--help'?)"},
+      {{"report", "--points", kPoints, "--fit", "--frobnicate"},
+       "unknown option '--frobnicate' (see 'tavix-calib report --help')"},
+      {{"report", "--"}, "unknown option '--' (see 'tavix-calib report --help')"},
+      // An option of the other command.
+      {{"types", "--points", kPoints},
+       "unknown option '--points' for types (it is an option of report)"},
+      // Arguments that are no option, where the old parser listed them as "not expected".
+      {{"types", "DIR", "--module-dir"},
+       "unexpected argument 'DIR' (see 'tavix-calib types --help')"},
+      {{"report", "--points", kPoints, "--fit", "extra"},
+       "unexpected argument 'extra' (see 'tavix-calib report --help')"},
+      {{"report", "--points", kPoints, "--fit", "-"},
+       "unexpected argument '-' (see 'tavix-calib report --help')"},
+      // Values: missing, empty where a name is needed, given to a flag.
+      {{"report", "--points"}, "--points needs a value (FILE)"},
+      {{"report", "--points", "--fit"}, "--points needs a value (FILE)"},
+      {{"types", "--module-dir"}, "--module-dir needs a value (DIR)"},
       {{"report", "--points", "", "--fit"}, "--points: the file name is empty"},
-      {{"report", "--points", "a.csv", "--points", "b.csv", "--fit"}, "--points"},
-      {{"report", "--points", "a.csv"}, "needs --constants or --fit"},
-      {{"report", "--points", "a.csv", "--fit", "--constants", "1,2,3,4,5"}, "--fit excludes"},
+      {{"report", "--points=", "--fit"}, "--points: the file name is empty"},
+      {{"types", "--module-dir", ""}, "--module-dir: the folder name is empty"},
+      {{"report", "--points", kPoints, "--fit", "--module-dir="},
+       "--module-dir: the folder name is empty"},
+      {{"report", "--points", kPoints, "--fit", "--plot", ""}, "--plot: the file name is empty"},
+      {{"report", "--points", kPoints, "--fit=yes"}, "--fit takes no value (given 'yes')"},
+      {{"report", "--points", kPoints, "--fit", "--help=all"},
+       "--help takes no value (given 'all')"},
+      // Options given twice, or together with one they exclude (named in the order given).
+      {{"report", "--points", kPoints, "--points", "b.csv", "--fit"}, "--points is given twice"},
+      {{"report", "--points", kPoints, "--fit", "--fit"}, "--fit is given twice"},
+      {{"report", "--points", kPoints, "--fit", "--constants", "1,2,3,4,5"},
+       "--constants cannot be used with --fit"},
+      {{"report", "--points", kPoints, "--constants", "1,2,3,4,5", "--fit"},
+       "--fit cannot be used with --constants"},
       // Values of the wrong form.
-      {{"report", "--points", "a.csv", "--fit", "--model", "tof3"}, "--model: 'tof3'"},
-      {{"report", "--points", "a.csv", "--constants", "1,2,3"}, "--constants: 3 values given"},
-      {{"report", "--points", "a.csv", "--model", "tof1", "--constants", "1,2,3,4,5"},
-       "--constants: 5 values given where 3"},
-      {{"report", "--points", "a.csv", "--constants", "1,2,x,4,5"}, "--constants: 'x' is not"},
-      {{"report", "--points", "a.csv", "--constants", "1,2,,4,5"}, "--constants: '' is not"},
-      {{"report", "--points", "a.csv", "--constants", "1,2,nan,4,5"}, "not a finite number"},
-      {{"report", "--points", "a.csv", "--fit", "--raw-bounds", "100"}, "--raw-bounds: 1 values"},
-      {{"report", "--points", "a.csv", "--fit", "--raw-bounds", "100;200"},
-       "--raw-bounds: '100;200'"},
-      {{"report", "--points", "a.csv", "--fit", "--raw-bounds", "2000,100"},
+      {{"report", "--points", kPoints, "--fit", "--model", "tof3"},
+       "--model: 'tof3' is no model (expected tof1 or tof2)"},
+      {{"report", "--points", kPoints, "--constants", "1,2,x,4,5"},
+       "--constants: 'x' is not a number (expected c1,c2,...)"},
+      {{"report", "--points", kPoints, "--constants", "1,2,,4,5"},
+       "--constants: '' is not a number (expected c1,c2,...)"},
+      {{"report", "--points", kPoints, "--constants", "1,2,nan,4,5"},
+       "--constants: 'nan' is not a finite number (expected c1,c2,...)"},
+      {{"report", "--points", kPoints, "--fit", "--raw-bounds", "100"},
+       "--raw-bounds: 1 values given where 2 are expected (LO,HI)"},
+      {{"report", "--points", kPoints, "--fit", "--raw-bounds", "100;200"},
+       "--raw-bounds: '100;200' is not a number (expected LO,HI)"},
+      {{"report", "--points", kPoints, "--fit", "--raw-bounds", "2000,100"},
        "--raw-bounds: the lower bound 2000 is above the upper bound 100"},
-      {{"report", "--points", "a.csv", "--fit", "--index-bounds", "1,inf"},
-       "--index-bounds: 'inf'"},
-      {{"report", "--points", "a.csv", "--fit", "--hpc", "1,2"}, "--hpc: 2 values"},
-      {{"report", "--points", "a.csv", "--fit", "--plot", ""}, "--plot: the file name is empty"},
+      {{"report", "--points", kPoints, "--fit", "--index-bounds", "1,inf"},
+       "--index-bounds: 'inf' is not a finite number (expected LO,HI)"},
+      {{"report", "--points", kPoints, "--fit", "--hpc", "1,2"},
+       "--hpc: 2 values given where 3 are expected (a0,a1,a2)"},
+      // What needs the whole command line: the required option, the count for the model, and
+      // one of --constants and --fit.
+      {{"report", "--fit"}, "--points is required (see 'tavix-calib report --help')"},
+      {{"report", "--points", kPoints},
+       "report needs --constants or --fit (see 'tavix-calib report --help')"},
+      {{"report", "--points", kPoints, "--constants", "1,2,3"},
+       "--constants: 3 values given where 5 are expected (c1,c2,c3,c4,c5 for tof2)"},
+      // The count follows the model wherever --model stands.
+      {{"report", "--points", kPoints, "--constants", "1,2,3,4,5", "--model", "tof1"},
+       "--constants: 5 values given where 3 are expected (c1,c2,c3 for tof1)"},
   };
   for (const TestCase& test : kCases) {
-    try {
-      Parse(test.arguments);
-      ADD_FAILURE() << "accepted: " << Joined(test.arguments);
-    } catch (const UsageError& error) {
-      const std::string message = error.what();
-      EXPECT_NE(message.find(test.message), std::string::npos)
-          << Joined(test.arguments) << " gave: " << message;
-      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-    }
+    EXPECT_EQ(UsageErrorOf(test.arguments), test.message) << Joined(test.arguments);
   }
+}
+
+TEST(CommandLineTest, TheFirstProblemOnTheCommandLineIsTheOneReported) {
+  struct TestCase {
+    std::vector<std::string> arguments;
+    const char* message;  // the error of the first wrong argument
+  };
+  const TestCase kCases[] = {
+      // Two misspelt options: the first one.
+      {{"report", "--point", "a.csv", "--modle", "tof1"},
+       "unknown option '--point' (did you mean '--points'?)"},
+      {{"report", "--modle", "tof1", "--point", "a.csv"},
+       "unknown option '--modle' (did you mean '--model'?)"},
+      // A value of the wrong form before an unknown option, and after it.
+      {{"report", "--raw-bounds", "abc", "--frobnicate"},
+       "--raw-bounds: 'abc' is not a number (expected LO,HI)"},
+      {{"report", "--frobnicate", "--raw-bounds", "abc"},
+       "unknown option '--frobnicate' (see 'tavix-calib report --help')"},
+      // Wrong values of two options: the one given first.
+      {{"report", "--points", "a.csv", "--fit", "--hpc", "1", "--model", "tof3"},
+       "--hpc: 1 values given where 3 are expected (a0,a1,a2)"},
+      {{"report", "--points", "a.csv", "--fit", "--model", "tof3", "--hpc", "1"},
+       "--model: 'tof3' is no model (expected tof1 or tof2)"},
+      // A stray argument before a missing value.
+      {{"types", "DIR", "--module-dir"},
+       "unexpected argument 'DIR' (see 'tavix-calib types --help')"},
+      // Argument errors come before what is missing from the whole command line.
+      {{"report", "--json=1"}, "--json takes no value (given '1')"},
+  };
+  for (const TestCase& test : kCases) {
+    EXPECT_EQ(UsageErrorOf(test.arguments), test.message) << Joined(test.arguments);
+  }
+}
+
+TEST(CommandLineTest, ValuesMayLookLikeNegativeNumbersOrStandardStreams) {
+  const ParsedCommand command = Parse({"report", "--points", "-", "--fit", "--hpc", "-0.5,0,0",
+                                       "--index-bounds", "-5,-1", "--plot", "-"});
+  ASSERT_EQ(command.kind, ParsedCommand::Kind::kReport);
+  EXPECT_EQ(command.report.pointsPath, "-");
+  EXPECT_EQ(*command.report.hpc, (HPCCoefficients{-0.5, 0.0, 0.0}));
+  EXPECT_EQ(command.report.indexBounds->lower, -5.0);
+  EXPECT_EQ(command.report.plotPath.value_or(""), "-");
+  // A value that starts with two dashes is given with '='.
+  EXPECT_EQ(Parse({"report", "--points=--odd.csv", "--fit"}).report.pointsPath, "--odd.csv");
+}
+
+TEST(CommandLineTest, HelpListsEveryOptionWithItsOwnDescriptionAndTheUnitsOfTheConstants) {
+  std::string printed;
+  Parse({"report", "--help"}, &printed);
+  const std::vector<std::string> kOptions = {"--points FILE",
+                                             "--model tof1|tof2",
+                                             "--constants c1,c2,...",
+                                             "--fit",
+                                             "--raw-bounds LO,HI",
+                                             "--index-bounds LO,HI",
+                                             "--hpc a0,a1,a2",
+                                             "--json",
+                                             "--plot FILE.svg",
+                                             "--module-dir DIR",
+                                             "-h, --help"};
+  std::istringstream lines(printed);
+  std::vector<std::string> optionLines;
+  std::string line;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 80U) << line;
+    if (line.rfind("  -", 0) == 0) optionLines.push_back(line);
+  }
+  // One line starts each option's description, in the order of the declaration.
+  ASSERT_EQ(optionLines.size(), kOptions.size()) << printed;
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    EXPECT_EQ(optionLines[i].rfind("  " + kOptions[i] + " ", 0), 0U) << optionLines[i];
+  }
+  EXPECT_EQ(printed.rfind("Usage: tavix-calib report --points FILE [--model tof1|tof2]", 0), 0U)
+      << printed;
+  EXPECT_EQ(printed.find("Excludes"), std::string::npos) << printed;
+  // The descriptions are wrapped: read them as one run of words.
+  std::string words;
+  std::istringstream stream(printed);
+  for (std::string word; stream >> word;) words += word + " ";
+  EXPECT_NE(words.find("cj in ns/Da^((j-1)/2), c1 in ns."), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("ns/Da^(j/2)"), std::string::npos) << printed;
+}
+
+TEST(CommandLineTest, ProgramHelpListsTheCommandsWithTheirSummaries) {
+  std::string printed;
+  Parse({"--help"}, &printed);
+  EXPECT_NE(printed.find("\nCommands:\n  types   List every component type"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("\n  report  Calibrate the points"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("  --version   Print the version"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -446,6 +446,17 @@ TEST(EndToEndTest, BadInputFailsWithOneLineTheRightCodeAndNoOutputOrPlot) {
        kUsage,
        "--constants: 4 values given where 3"},
       {"unknown option", good.c_str(), {"--fit", "--colour"}, kUsage, "--colour"},
+      {"misspelt option",
+       good.c_str(),
+       {"--fit", "--jsno"},
+       kUsage,
+       "unknown option '--jsno' (did you mean '--json'?)"},
+      // An empty folder would fall back to the library search path: refused instead.
+      {"empty module folder",
+       good.c_str(),
+       {"--fit", "--module-dir", ""},
+       kUsage,
+       "--module-dir: the folder name is empty"},
       // The environment: modules that are not where they are said to be.
       {"no modules",
        good.c_str(),
@@ -491,7 +502,7 @@ TEST(EndToEndTest, HelpAndVersionSucceedOnStandardOutput) {
   };
   const TestCase kCases[] = {
       {{"--version"}, "tavix-calib 2.1.73.0\n"},
-      {{"--help"}, "Subcommands:"},
+      {{"--help"}, "Commands:"},
       {{"report", "--help"}, "--points FILE"},
   };
   for (const TestCase& test : kCases) {

@@ -1,0 +1,28 @@
+// Small writers of SVG elements and attribute values, shared by the parts of the residual plot.
+//
+//   svg += SvgLine(90, 430, 770, 430, "#333333", 1.0);
+//   svg += SvgText(430, 480, "middle", 13.0, "reference m/z [Da]");
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Tavix::Host {
+
+/// A coordinate or length: rounded to a hundredth of a pixel, in its shortest form ("90",
+/// "60.5"). Callers pass finite values only (asserted); a non-finite one is written as 0 rather
+/// than as text an SVG reader refuses.
+std::string SvgNumber(double value);
+
+/// `text` with the XML special characters escaped and the control characters that XML 1.0 text
+/// may not hold (all but tab) left out.
+std::string EscapeXml(std::string_view text);
+
+/// A <line> element.
+std::string SvgLine(double x1, double y1, double x2, double y2, const char* colour, double width);
+
+/// A <text> element; `extra` holds further attributes, starting with a space.
+std::string SvgText(double x, double y, const char* anchor, double size, std::string_view content,
+                    std::string_view extra = {});
+
+}  // namespace Tavix::Host
