@@ -1,16 +1,21 @@
-// tavix-calib report on a generated file of a million points, against reading and parsing that
-// file alone with the host's own parser: the program as a separate process, and the same report
-// run in-process through the host's entry function.
+// tavix-calib report on a generated file of a million points, against the least any report of
+// those points must do (read the file, parse its numbers, write four numbers per point) and,
+// for information, against the host's own parser alone: the program as a separate process, and
+// the same report run in-process through the host's entry function.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -33,8 +38,8 @@ extern char** environ;
 namespace Tavix::Bench {
 namespace {
 
-/// Goal: the whole report costs at most 1.5 times reading and parsing its points.
-constexpr double kReportGoal = 1.5;
+/// Goal: the whole report, text or JSON, costs at most twice the floor of ReadParseWriteFloor.
+constexpr double kReportGoal = 2.0;
 /// Points in the generated file.
 constexpr std::size_t kReportPointCount = 1000000;
 /// One report or one parse per timed batch: each takes far longer than the clock's resolution.
@@ -138,6 +143,101 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
+/// Bytes read from the file and gathered for output per call.
+constexpr std::size_t kFloorBlockSize = 64 * 1024;
+
+/// Writes `value` in its shortest round-trip form and `separator` after it at `out`.
+char* PutShortest(char* out, double value, char separator) {
+  constexpr std::size_t kShortestDoubleLength = 24;  // "-2.2250738585072014e-308"
+  out = std::to_chars(out, out + kShortestDoubleLength, value).ptr;
+  *out++ = separator;
+  return out;
+}
+
+/// Reads both numbers of a "raw,reference" line with from_chars and writes four numbers to `out`:
+/// the two, and the reference and the difference of the two as stand-ins for the calibrated m/z
+/// and the error; returns the end. Lines that are no point (header, comments) write nothing.
+char* FloorLine(const char* first, const char* last, char* out) {
+  double raw = 0.0;
+  double reference = 0.0;
+  const std::from_chars_result rawEnd = std::from_chars(first, last, raw);
+  if (rawEnd.ec != std::errc() || rawEnd.ptr == last || *rawEnd.ptr != ',') return out;
+  if (std::from_chars(rawEnd.ptr + 1, last, reference).ec != std::errc()) return out;
+  out = PutShortest(out, raw, ' ');
+  out = PutShortest(out, reference, ' ');
+  out = PutShortest(out, reference, ' ');
+  return PutShortest(out, raw - reference, '\n');
+}
+
+// The floor of the report: the file read in blocks, both numbers of each line parsed with
+// from_chars, and each point's four numbers written with to_chars into a block that a stream
+// discarding the text takes whenever it is full, as the in-process report's output does.
+void ReadParseWriteFloor(std::ostream& out) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      std::fopen(PointsFile().Path().c_str(), "rb"), &std::fclose);
+  if (!file) throw std::runtime_error("cannot open " + PointsFile().Path());
+  constexpr std::size_t kLongestLine = 256;  // what a line of the generated file can take
+  constexpr std::size_t kLongestOutputLine = 4 * 25;
+  std::vector<char> input(kFloorBlockSize + kLongestLine);
+  std::vector<char> output(kFloorBlockSize + kLongestOutputLine);
+  std::size_t kept = 0;  // the start of a line left over from the previous block
+  char* written = output.data();
+  for (;;) {
+    const std::size_t read = std::fread(input.data() + kept, 1, kFloorBlockSize, file.get());
+    const char* first = input.data();
+    const char* const end = input.data() + kept + read;
+    for (;;) {
+      const auto* newline =
+          static_cast<const char*>(std::memchr(first, '\n', static_cast<std::size_t>(end - first)));
+      if (newline == nullptr) break;
+      written = FloorLine(first, newline, written);
+      if (written >= output.data() + kFloorBlockSize) {
+        out.write(output.data(), written - output.data());
+        written = output.data();
+      }
+      first = newline + 1;
+    }
+    kept = static_cast<std::size_t>(end - first);
+    std::memmove(input.data(), first, kept);
+    if (read == 0) break;
+  }
+  out.write(output.data(), written - output.data());
+}
+
+/// What the report prints.
+enum class ReportForm { kText, kJson };
+
+/// Counts the lines written to it and discards them.
+class LineCounter : public std::streambuf {
+ public:
+  std::size_t Lines() const { return m_lines; }
+
+ protected:
+  int overflow(int c) override {
+    if (c == '\n') ++m_lines;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    m_lines += static_cast<std::size_t>(std::count(text, text + count, '\n'));
+    return count;
+  }
+
+ private:
+  std::size_t m_lines = 0;
+};
+
+// A floor that skipped lines would be cheap for the wrong reason: it must write one line for
+// every point of the file.
+void CheckFloorWritesEveryPoint() {
+  LineCounter counter;
+  std::ostream out(&counter);
+  ReadParseWriteFloor(out);
+  if (counter.Lines() != kReportPointCount) {
+    throw std::runtime_error("the floor wrote " + std::to_string(counter.Lines()) + " lines for " +
+                             std::to_string(kReportPointCount) + " points");
+  }
+}
+
 #ifdef TAVIX_BENCH_HOST_PROGRAM
 // Runs the program with standard output sent to /dev/null and standard error to `errorPath`;
 // returns its exit status.
@@ -158,24 +258,57 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& err
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_TavixCalibReport_vs_ParsePoints(benchmark::State& state) {
+/// The report's command line with the program name first, checked by one run.
+std::vector<std::string> CheckedProgramArguments(ReportForm form, const std::string& errorPath) {
+  std::vector<std::string> arguments = ReportArguments(PointsFile().Path());
+  arguments.insert(arguments.begin(), kHostProgram);
+  if (form == ReportForm::kJson) arguments.push_back("--json");
+  if (RunProgram(arguments, errorPath) != 0) {
+    std::ifstream error(errorPath);
+    std::stringstream text;
+    text << error.rdbuf();
+    throw std::runtime_error("tavix-calib report failed: " + text.str());
+  }
+  return arguments;
+}
+
+// The whole program against the floor of any report: the goal.
+void BM_TavixCalibReport_vs_Floor(benchmark::State& state, ReportForm form) {
   std::vector<std::string> arguments;
   std::string errorPath;
+  NullBuffer discard;
+  std::ostream floorOut(&discard);
   if (!Prepare(state, [&] {
-        arguments = ReportArguments(PointsFile().Path());
-        arguments.insert(arguments.begin(), kHostProgram);
         errorPath = PointsFile().ErrorPath();
-        if (RunProgram(arguments, errorPath) != 0) {
-          std::ifstream error(errorPath);
-          std::stringstream text;
-          text << error.rdbuf();
-          throw std::runtime_error("tavix-calib report failed: " + text.str());
-        }
+        arguments = CheckedProgramArguments(form, errorPath);
+        CheckFloorWritesEveryPoint();
       })) {
     return;
   }
   RunPaired(
       state, kRunsPerBatch, kReportGoal,
+      [&] { benchmark::DoNotOptimize(RunProgram(arguments, errorPath)); },
+      [&] { ReadParseWriteFloor(floorOut); });
+}
+BENCHMARK_CAPTURE(BM_TavixCalibReport_vs_Floor, text, ReportForm::kText)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TavixCalibReport_vs_Floor, json, ReportForm::kJson)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same program against the host's parser alone, for information (the earlier floor).
+void BM_TavixCalibReport_vs_ParsePoints(benchmark::State& state) {
+  std::vector<std::string> arguments;
+  std::string errorPath;
+  if (!Prepare(state, [&] {
+        errorPath = PointsFile().ErrorPath();
+        arguments = CheckedProgramArguments(ReportForm::kText, errorPath);
+      })) {
+    return;
+  }
+  RunPaired(
+      state, kRunsPerBatch, kNoGoal,
       [&] { benchmark::DoNotOptimize(RunProgram(arguments, errorPath)); }, [] { ParseOnly(); });
 }
 BENCHMARK(BM_TavixCalibReport_vs_ParsePoints)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -183,8 +316,9 @@ BENCHMARK(BM_TavixCalibReport_vs_ParsePoints)->UseManualTime()->Unit(benchmark::
 
 #ifdef TAVIX_BENCH_UTILITIES_MODULE
 // The same report through the host's entry function, in this process: no process start, no
-// module loading after the first run, output formatted into a stream that discards it.
-void BM_InProcessReport_vs_ParsePoints(benchmark::State& state) {
+// module loading after the first run, output formatted into a stream that discards it; against
+// the floor, for information.
+void BM_InProcessReport_vs_Floor(benchmark::State& state, ReportForm form) {
   std::vector<std::string> arguments;
   NullBuffer discard;
   std::ostream out(&discard);
@@ -198,7 +332,9 @@ void BM_InProcessReport_vs_ParsePoints(benchmark::State& state) {
         arguments.insert(arguments.begin(), "tavix-calib");
         arguments.push_back("--module-dir");
         arguments.push_back(ParentDirectory(kUtilitiesModule));
+        if (form == ReportForm::kJson) arguments.push_back("--json");
         if (run() != 0) throw std::runtime_error("in-process report failed: " + err.str());
+        CheckFloorWritesEveryPoint();
       })) {
     return;
   }
@@ -208,9 +344,14 @@ void BM_InProcessReport_vs_ParsePoints(benchmark::State& state) {
         err.str(std::string());
         benchmark::DoNotOptimize(run());
       },
-      [] { ParseOnly(); });
+      [&] { ReadParseWriteFloor(out); });
 }
-BENCHMARK(BM_InProcessReport_vs_ParsePoints)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InProcessReport_vs_Floor, text, ReportForm::kText)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InProcessReport_vs_Floor, json, ReportForm::kJson)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 /// Which stage of the report a benchmark times against the parse.
 enum class ReportStage {

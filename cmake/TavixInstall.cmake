@@ -1,5 +1,6 @@
 # Installation: the framework and interface libraries with their headers and a CMake package,
-# both component modules in lib/tavix/modules, and tavix-calib in bin.
+# both component modules in lib/tavix/modules, tavix-calib in bin, and the example host program's
+# sources in share/tavix/examples/consumer.
 #
 #   find_package(Tavix CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE Tavix::QMF Tavix::CCOInterfaces)
@@ -30,6 +31,10 @@ endforeach()
 if(TARGET tavix-calib)
   install(TARGETS tavix-calib RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
+
+# The example host program, as sources that a user builds against the installed package.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/consumer"
+  DESTINATION "${TAVIX_INSTALL_EXAMPLEDIR}")
 
 install(EXPORT TavixTargets
   NAMESPACE Tavix::

@@ -1,10 +1,24 @@
-// BufferedOutput: text gathered in a fixed block and handed to a stream in large writes.
+// BufferedOutput: text gathered in a block and handed to a stream in large writes, or kept in
+// memory as one piece of a longer text.
 #include "host/BufferedOutput.h"
 
 #include <algorithm>
-#include <string_view>
+#include <utility>
 
 namespace Tavix::Host {
+
+namespace {
+
+// Uninitialised: every byte is written before it is read.
+std::unique_ptr<char[]> NewBlock(std::size_t size) {
+  return std::unique_ptr<char[]>(new char[size]);
+}
+
+}  // namespace
+
+BufferedOutput::BufferedOutput(std::ostream& out) : m_out(&out), m_block(NewBlock(kBlockSize)) {}
+
+BufferedOutput::BufferedOutput() : m_out(nullptr), m_block(NewBlock(kBlockSize)) {}
 
 void BufferedOutput::AppendSpaces(std::size_t count) {
   // Spaces are appended in pieces of this run; any length serves, 32 covers a table's padding.
@@ -16,8 +30,29 @@ void BufferedOutput::AppendSpaces(std::size_t count) {
   }
 }
 
+void BufferedOutput::Flush() {
+  if (m_out == nullptr) return;
+  Write(m_block.get(), m_used);
+  m_used = 0;
+}
+
+bool BufferedOutput::MakeRoom(std::size_t size) {
+  if (m_out != nullptr) {
+    Flush();
+    return size <= m_capacity;
+  }
+  // Doubling keeps the copies of a growing piece to about its final size in all.
+  std::size_t capacity = m_capacity;
+  while (capacity - m_used < size) capacity *= 2;
+  std::unique_ptr<char[]> block = NewBlock(capacity);
+  std::memcpy(block.get(), m_block.get(), m_used);
+  m_block = std::move(block);
+  m_capacity = capacity;
+  return true;
+}
+
 void BufferedOutput::Write(const char* text, std::size_t size) {
-  if (size > 0) m_out.write(text, static_cast<std::streamsize>(size));
+  if (size > 0) m_out->write(text, static_cast<std::streamsize>(size));
 }
 
 }  // namespace Tavix::Host

@@ -70,4 +70,9 @@ CalibrationReport RunReport(const ReportRequest& request,
                             const std::vector<CalibrationPoint>& points,
                             const HostComponents& components);
 
+/// The same, releasing `points` (they are left empty) as soon as the report holds what it needs
+/// of them, so that a large report does not hold both at its peak.
+CalibrationReport RunReport(const ReportRequest& request, std::vector<CalibrationPoint>&& points,
+                            const HostComponents& components);
+
 }  // namespace Tavix::Host

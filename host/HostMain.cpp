@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "Tavix/QMF/IException.h"
 #include "host/CommandLine.h"
@@ -54,13 +55,13 @@ int RunReportCommand(const ReportRequest& request, std::ostream& out, std::ostre
   if (request.plotPath) {
     RefuseOutputThatIsAnInput("--plot", *request.plotPath, {request.pointsPath});
   }
-  const std::vector<CalibrationPoint> points = ReadPointsFile(request.pointsPath);
+  std::vector<CalibrationPoint> points = ReadPointsFile(request.pointsPath);
   const HostModules modules =
       WhileDoing("loading the modules", [&] { return LoadModulesFrom(request.moduleDirectory); });
   const HostComponents components =
       WhileDoing("creating the components", [&] { return CreateHostComponents(modules); });
-  const CalibrationReport report =
-      WhileDoing("computing the report", [&] { return RunReport(request, points, components); });
+  const CalibrationReport report = WhileDoing(
+      "computing the report", [&] { return RunReport(request, std::move(points), components); });
   // The plot is written before anything is printed, so that a plot that cannot be written fails
   // the command before any report appears (and a plot written in place, to standard output or a
   // device, comes before the report); it is committed only once the report is out, so that

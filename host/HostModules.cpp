@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "Tavix/QMF/IException.h"
 #include "Tavix/QMF/ObjectCreation.h"
@@ -38,6 +39,28 @@ QMF::CQMFPtr<Interface> CreateComponent(const HostModules& modules, const std::s
                   modules.directory + ")");
 }
 
+/// The loader's reason for a failed load of `path`, without the path in front of it. The
+/// framework's exception carries "path: reason" as its argument (its message puts a sentence of
+/// its own before that), and the loader's own reason may name the path once more.
+std::string LoadFailureReason(const QMF::IException& exception, const std::string& path) {
+  const std::string text =
+      exception.HasArgument() ? exception.GetArgument() : exception.GetMessage();
+  const std::string prefix = path + ": ";
+  std::size_t start = 0;
+  while (text.compare(start, prefix.size(), prefix) == 0) start += prefix.size();
+  return text.substr(start);
+}
+
+/// Whether `path` names the same file as one of `loaded` (through a symbolic or a hard link).
+/// A path that cannot be compared (a missing file) is left to the loader to report.
+bool IsLoadedAlready(const fs::path& path, const std::vector<fs::path>& loaded) {
+  for (const fs::path& other : loaded) {
+    std::error_code error;
+    if (fs::equivalent(path, other, error)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string DefaultModuleDirectory() {
@@ -52,15 +75,19 @@ std::string DefaultModuleDirectory() {
 HostModules LoadHostModules(const std::string& directory) {
   HostModules modules;
   modules.directory = directory;
+  std::vector<fs::path> loaded;
   for (const char* file : {kUtilitiesModuleFile, kTransformationModuleFile}) {
-    const std::string path = (fs::path(directory) / file).string();
+    const fs::path modulePath = fs::path(directory) / file;
+    // One module file under two names is one module: its factory is listed once.
+    if (IsLoadedAlready(modulePath, loaded)) continue;
+    const std::string path = modulePath.string();
     try {
       modules.factories.push_back(QMF::LoadModule(path));
     } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
-      // The framework's message names the path and the loader's reason.
-      throw DataError("cannot load a module: " + exception->GetMessage());
+      throw DataError("cannot load a module: " + path + ": " + LoadFailureReason(*exception, path));
     }
     if (!modules.factories.back()) throw DataError("the module " + path + " gave no factory");
+    loaded.push_back(modulePath);
   }
   return modules;
 }

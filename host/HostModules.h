@@ -25,9 +25,9 @@ inline constexpr const char* kCalibrationUtilitiesTypeName =
 inline constexpr const char* kCalibrationTOFUtilitiesTypeName =
     "Tavix.CCO.Utilities.CalibrationTOFUtilities";
 
-/// The factories of the loaded modules, in load order (utilities, then transformation). The
-/// modules stay loaded, and their factories registered with the framework, until the process
-/// ends; this only holds references to the factories.
+/// The factories of the loaded modules, in load order (utilities, then transformation), each
+/// module once. The modules stay loaded, and their factories registered with the framework, until
+/// the process ends; this only holds references to the factories.
 struct HostModules {
   std::string directory;
   std::vector<QMF::CQMFPtr<QMF::IObjectFactory>> factories;
@@ -44,8 +44,9 @@ struct HostComponents {
 /// (<prefix>/bin -> <prefix>/lib/tavix/modules).
 std::string DefaultModuleDirectory();
 
-/// Loads both modules from `directory` through the framework. Throws DataError naming the module
-/// file and the loader's reason when one cannot be loaded.
+/// Loads both modules from `directory` through the framework; a file that is the other module's
+/// file under a second name (a symbolic or hard link) is loaded and listed once. Throws DataError
+/// naming the module file once, with the loader's reason, when one cannot be loaded.
 HostModules LoadHostModules(const std::string& directory);
 
 /// Finds both components by qualified type name in the modules' factories and creates them.

@@ -1,6 +1,7 @@
 // Locale-independent reading and writing of numbers, and quoting of user text in messages.
 #include "host/NumberText.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -39,11 +40,69 @@ std::string_view ShortestInto(NumberTextBuffer& buffer, double value) {
 /// is the last), and a report uses at most 10^6.
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+/// The same powers as integers, to split the rounded scaled value at the point.
+constexpr std::uint64_t kIntegerPowersOfTen[] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL};
+static_assert(std::size(kPowersOfTen) == std::size(kIntegerPowersOfTen),
+              "both tables of powers of ten must cover the same decimal counts");
 constexpr int kMaxQuickDecimals = static_cast<int>(std::size(kPowersOfTen)) - 1;
 /// Below 2^52 every midpoint k + 0.5 between integers is a double, and the rounded integer
 /// fits the 64-bit integer it is printed from.
 constexpr double kQuickScaledLimit = 0x1p52;
-constexpr std::uint64_t kDecimalBase = 10;
+
+/// The texts of 00 to 99, back to back: digits are written two at a time from this table, so a
+/// number of n digits takes n/2 divisions by the constant 100 (which compilers turn into a
+/// multiplication) instead of one division per digit.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+constexpr std::uint64_t kPairBase = 100;
+constexpr std::uint64_t kDigitBase = 10;
+
+/// Writes the last two digits of `value` before `end`; returns value / 100.
+std::uint64_t PutLastPair(char*& end, std::uint64_t value) {
+  const std::uint64_t rest = value / kPairBase;
+  const std::size_t pair = static_cast<std::size_t>(value - rest * kPairBase) * 2;
+  end -= 2;
+  end[0] = kDigitPairs[pair];
+  end[1] = kDigitPairs[pair + 1];
+  return rest;
+}
+
+/// Writes exactly `digits` digits of `value` (< 10^digits), leading zeros included, so that
+/// they end before `end`; returns where they start.
+char* PutDigitsBefore(char* end, std::uint64_t value, int digits) {
+  for (; digits >= 2; digits -= 2) value = PutLastPair(end, value);
+  if (digits == 1) *--end = static_cast<char>('0' + value);
+  return end;
+}
+
+/// Writes the digits of `value`, at least one, so that they end before `end`; returns where they
+/// start.
+char* PutIntegerBefore(char* end, std::uint64_t value) {
+  while (value >= kPairBase) value = PutLastPair(end, value);
+  if (value >= kDigitBase) {
+    PutLastPair(end, value);
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
+}
 
 // The fixed form in the common case, without to_chars's exact long arithmetic, which costs far
 // more than the number it prints. s = |value|·10^decimals is the exact product P rounded once.
@@ -56,26 +115,23 @@ std::optional<std::string_view> QuickFixedInto(NumberTextBuffer& buffer, double 
   if (decimals < 0 || decimals > kMaxQuickDecimals) return std::nullopt;
   const double scaled = std::fabs(value) * kPowersOfTen[decimals];
   if (!(scaled < kQuickScaledLimit)) return std::nullopt;
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;  // exact: both are multiples of scaled's ulp
+  // The conversion truncates, which for 0 <= scaled < 2^52 is the floor, and exactly.
+  const auto whole = static_cast<std::uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);  // exact: see above
   if (fraction == 0.5) return std::nullopt;
-  const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1U : 0U);
+  const std::uint64_t rounded = whole + (fraction > 0.5 ? 1U : 0U);
 
   // From the last digit back: the decimals, the point, the integer part (at least "0"), and the
   // sign, "-0.000" included, as to_chars writes them.
+  const std::uint64_t unit = kIntegerPowersOfTen[decimals];
+  const std::uint64_t integerPart = rounded / unit;
   char* const end = buffer.data() + buffer.size();
   char* first = end;
-  std::uint64_t rest = rounded;
-  const auto nextDigit = [&rest] {
-    const auto digit = static_cast<char>('0' + rest % kDecimalBase);
-    rest /= kDecimalBase;
-    return digit;
-  };
-  for (int i = 0; i < decimals; ++i) *--first = nextDigit();
-  if (decimals > 0) *--first = '.';
-  do {
-    *--first = nextDigit();
-  } while (rest != 0);
+  if (decimals > 0) {
+    first = PutDigitsBefore(first, rounded - integerPart * unit, decimals);
+    *--first = '.';
+  }
+  first = PutIntegerBefore(first, integerPart);
   if (std::signbit(value)) *--first = '-';
   return std::string_view(first, static_cast<std::size_t>(end - first));
 }
@@ -131,8 +187,14 @@ std::string DescribeNumberProblem(NumberStatus status) {
   return "is not a number";
 }
 
+std::string_view NonFiniteText(double value) {
+  assert(!std::isfinite(value) && "only a value that is not finite has a marker");
+  if (std::isnan(value)) return kNotANumberText;
+  return value > 0.0 ? kPlusInfinityText : kMinusInfinityText;
+}
+
 std::string_view FormatFixedInto(NumberTextBuffer& buffer, double value, int decimals) {
-  if (!std::isfinite(value)) return ShortestInto(buffer, value);
+  if (!std::isfinite(value)) return NonFiniteText(value);
   if (std::fabs(value) >= kLargestFixedMagnitude || decimals > kMaxDecimals) {
     return ScientificInto(buffer, value, kFallbackSignificantDigits);
   }

@@ -36,8 +36,18 @@ std::string_view TrimSpaces(std::string_view text);
 inline constexpr double kLargestFixedMagnitude = 1e15;
 
 /// `value` with exactly `decimals` digits after the point; magnitudes from
-/// kLargestFixedMagnitude on switch to scientific notation so that the text stays short.
+/// kLargestFixedMagnitude on switch to scientific notation so that the text stays short. A
+/// value that is not finite is written as NonFiniteText gives it.
 std::string FormatFixed(double value, int decimals);
+
+/// What the fixed form writes for an infinity or a NaN: a word in parentheses, which neither a
+/// reader nor a number parser (strtod, from_chars) mistakes for a number, as "inf" would be.
+inline constexpr std::string_view kPlusInfinityText = "(+inf)";
+inline constexpr std::string_view kMinusInfinityText = "(-inf)";
+inline constexpr std::string_view kNotANumberText = "(nan)";  // whatever the NaN's sign
+
+/// The marker above for `value`, which must not be finite.
+std::string_view NonFiniteText(double value);
 
 /// Room for any text of the Format functions here: the longest, the fixed form, has at most 15
 /// integer digits, a sign, a point and the most decimals FormatFixed writes (40).

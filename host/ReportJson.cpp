@@ -1,86 +1,14 @@
 // The calibration report as one JSON object.
 #include "host/ReportJson.h"
 
-#include <array>
-#include <cassert>
-#include <cmath>
-#include <nlohmann/json.hpp>
 #include <sstream>
-#include <string_view>
 
 #include "host/BufferedOutput.h"
+#include "host/ChunkedFormatting.h"
+#include "host/JsonWriter.h"
 
 namespace Tavix::Host {
 namespace {
-
-/// Spaces per nesting level of the printed object.
-constexpr std::size_t kJsonIndent = 2;
-/// Room for one number as the JSON library writes it; the library's own serializer uses this
-/// size.
-constexpr std::size_t kJsonNumberCapacity = 64;
-/// Deepest nesting of the report: the object, its points array, a point.
-constexpr std::size_t kMaxDepth = 3;
-
-/// Writes JSON in the layout of the JSON library's indented dump, so that the report reads the
-/// same as a dump of the whole object, without building that object (a million points would be
-/// a million small maps). Open an object or array, put Field(key) or Element() before each of
-/// its values, then Close it.
-class JsonWriter {
- public:
-  explicit JsonWriter(BufferedOutput& output) : m_output(output) {}
-
-  void Open(char bracket) {
-    assert(m_depth < kMaxDepth && "the report nests deeper than kMaxDepth");
-    m_output.Append(bracket);
-    m_empty[++m_depth] = true;
-  }
-  /// An empty object or array closes on the same line, as "{}" or "[]".
-  void Close(char bracket) {
-    if (!m_empty[m_depth]) {
-      m_output.Append('\n');
-      m_output.AppendSpaces((m_depth - 1) * kJsonIndent);
-    }
-    --m_depth;
-    m_output.Append(bracket);
-  }
-  void Element() {
-    m_output.Append(m_empty[m_depth] ? "\n" : ",\n");
-    m_empty[m_depth] = false;
-    m_output.AppendSpaces(m_depth * kJsonIndent);
-  }
-  /// Keys are the report's own names, which need no escaping.
-  void Field(std::string_view key) {
-    Element();
-    m_output.Append('"');
-    m_output.Append(key);
-    m_output.Append("\": ");
-  }
-
-  /// The library's own shortest form (its digits can differ from std::to_chars's where several
-  /// shortest forms exist, and it writes 100 as 100.0), and null for a NaN or an infinity, as
-  /// the library's dump writes them.
-  void Number(double value) {
-    if (!std::isfinite(value)) {
-      m_output.Append("null");
-      return;
-    }
-    std::array<char, kJsonNumberCapacity> text;
-    const char* end = nlohmann::detail::to_chars(text.data(), text.data() + text.size(), value);
-    m_output.Append(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
-  }
-  /// Type names are ASCII; should a component ever hand out other bytes, they are replaced
-  /// rather than failing the report.
-  void String(const std::string& text) {
-    m_output.Append(
-        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  }
-  void Literal(std::string_view text) { m_output.Append(text); }
-
- private:
-  BufferedOutput& m_output;
-  std::size_t m_depth = 0;
-  std::array<bool, kMaxDepth + 1> m_empty{};  // whether the container at each depth is empty
-};
 
 /// The fields of a point object, in order.
 struct PointField {
@@ -103,6 +31,32 @@ void NumberArray(JsonWriter& json, const std::vector<double>& values) {
   json.Close(']');
 }
 
+void PointObject(JsonWriter& json, const PointResult& point) {
+  json.Element();
+  json.Open('{');
+  for (const PointField& field : kPointFields) {
+    json.Field(field.key);
+    json.Number(point.*field.value);
+  }
+  json.Close('}');
+}
+
+// The point objects are independent of each other but for the comma before all but the first,
+// so a long array is formatted in chunks on several threads; the text is the same as point
+// after point.
+void PointArray(JsonWriter& json, const std::vector<PointResult>& points, BufferedOutput& output) {
+  json.Open('[');
+  FormatInChunks(
+      points.size(),
+      [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
+        JsonWriter part = json.Continuation(piece, first > 0);
+        for (std::size_t i = first; i < last; ++i) PointObject(part, points[i]);
+      },
+      output);
+  if (!points.empty()) json.NoteValuesWritten();
+  json.Close(']');
+}
+
 }  // namespace
 
 void WriteReportJson(const CalibrationReport& report, std::ostream& out) {
@@ -114,19 +68,9 @@ void WriteReportJson(const CalibrationReport& report, std::ostream& out) {
   json.Field("constants");
   NumberArray(json, report.constants);
   json.Field("fitted");
-  json.Literal(report.fitted ? "true" : "false");
+  json.Boolean(report.fitted);
   json.Field("points");
-  json.Open('[');
-  for (const PointResult& point : report.points) {
-    json.Element();
-    json.Open('{');
-    for (const PointField& field : kPointFields) {
-      json.Field(field.key);
-      json.Number(point.*field.value);
-    }
-    json.Close('}');
-  }
-  json.Close(']');
+  PointArray(json, report.points, output);
   json.Field("stdDev");
   json.Number(report.stdDev);
   json.Field("stdDevPpm");
@@ -134,7 +78,7 @@ void WriteReportJson(const CalibrationReport& report, std::ostream& out) {
   json.Field("stdDevPpmUnbiased");
   json.Number(report.stdDevPpmUnbiased);
   json.Field("degreesOfFreedomUsed");
-  json.Literal(std::to_string(report.degreesOfFreedomUsed));
+  json.Unsigned(report.degreesOfFreedomUsed);
   json.Field("chain");
   json.Open('[');
   for (const std::string& level : report.chain) {

@@ -13,9 +13,10 @@
 
 namespace Tavix::Host {
 
-/// Writes the object above to `out` as it goes, fields in that order, indented by two spaces as
-/// the JSON library prints it, ending in '\n'. Numbers are written in their shortest round-trip
-/// form (reading them back gives the same doubles); a NaN or an infinity is written as null.
+/// Writes the object above to `out` as it goes, fields in that order, each value on its own line
+/// indented by two spaces per level, ending in '\n'. Numbers are written in their shortest
+/// round-trip form (reading them back gives the same doubles); a NaN or an infinity is written as
+/// the string "NaN", "Infinity" or "-Infinity" (see JsonWriter::Number).
 void WriteReportJson(const CalibrationReport& report, std::ostream& out);
 
 /// The text WriteReportJson writes, as one string.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/BufferedOutput.h"
+#include "host/ChunkedFormatting.h"
 #include "host/NumberText.h"
 #include "host/ReportWarnings.h"
 
@@ -40,7 +41,10 @@ const Column kColumns[] = {
 };
 constexpr std::size_t kColumnCount = std::size(kColumns);
 
-bool HasPlusSign(const Column& column, double value) { return column.plusSign && value > 0.0; }
+/// Finite positive values of a '+' column carry the sign; markers of non-finite values do not.
+bool HasPlusSign(const Column& column, double value) {
+  return column.plusSign && value > 0.0 && std::isfinite(value);
+}
 
 std::size_t CellLength(const Column& column, double value) {
   NumberTextBuffer buffer;
@@ -48,28 +52,48 @@ std::size_t CellLength(const Column& column, double value) {
          (HasPlusSign(column, value) ? 1 : 0);
 }
 
+/// The widths of the table's columns, and whether a cell holds a non-finite marker.
+struct TableLayout {
+  std::array<std::size_t, kColumnCount> widths{};
+  std::size_t rowBound = 0;  // bytes a row can take at most, whatever the widths
+  bool hasNonFinite = false;
+};
+
 // A column is as wide as its longest cell. The fixed form's length grows with the magnitude
 // among values of one sign bit (to_chars rounds exactly, so a larger magnitude never rounds to
 // fewer integer digits, and the '+' goes with every positive value), so of those only the
 // largest magnitude of each sign needs formatting. The other forms (scientific notation from
-// kLargestFixedMagnitude on, nan, inf) have lengths of their own; they are formatted one by one.
-std::size_t ColumnWidth(const Column& column, const std::vector<PointResult>& points) {
+// kLargestFixedMagnitude on, the markers of nan and inf) have lengths of their own; they are
+// formatted one by one. One pass over the points serves all columns.
+TableLayout MeasureTable(const std::vector<PointResult>& points) {
   constexpr double kNone = -1.0;
-  std::size_t width = std::strlen(column.title);
-  std::array<double, 2> largest{kNone, kNone};  // by sign bit: clear, set
+  // By column, then by sign bit: clear, set.
+  std::array<std::array<double, 2>, kColumnCount> largest{};
+  for (auto& bySign : largest) bySign = {kNone, kNone};
+  TableLayout layout;
+  for (std::size_t c = 0; c < kColumnCount; ++c) layout.widths[c] = std::strlen(kColumns[c].title);
   for (const PointResult& point : points) {
-    const double value = point.*column.value;
-    const double magnitude = std::fabs(value);
-    if (magnitude < kLargestFixedMagnitude) {
-      double& widest = largest[std::signbit(value) ? 1 : 0];
-      widest = std::max(widest, magnitude);
-    } else {
-      width = std::max(width, CellLength(column, value));
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+      const double value = point.*kColumns[c].value;
+      const double magnitude = std::fabs(value);
+      if (magnitude < kLargestFixedMagnitude) {
+        double& widest = largest[c][std::signbit(value) ? 1 : 0];
+        widest = std::max(widest, magnitude);
+      } else {
+        layout.widths[c] = std::max(layout.widths[c], CellLength(kColumns[c], value));
+        layout.hasNonFinite = layout.hasNonFinite || !std::isfinite(value);
+      }
     }
   }
-  if (largest[0] != kNone) width = std::max(width, CellLength(column, largest[0]));
-  if (largest[1] != kNone) width = std::max(width, CellLength(column, -largest[1]));
-  return width;
+  constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;     // a number and its '+'
+  layout.rowBound = kIndent + (kColumnCount - 1) * kColumnGap + 1;  // and the '\n'
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    std::size_t& width = layout.widths[c];
+    if (largest[c][0] != kNone) width = std::max(width, CellLength(kColumns[c], largest[c][0]));
+    if (largest[c][1] != kNone) width = std::max(width, CellLength(kColumns[c], -largest[c][1]));
+    layout.rowBound += std::max(width, kLongestCell);
+  }
+  return layout;
 }
 
 /// `sign` and `text` right-aligned in `width`, after `spaces` spaces, written from `out` on.
@@ -81,35 +105,39 @@ char* PutCell(char* out, std::size_t spaces, std::size_t width, std::string_view
   return std::copy(text.begin(), text.end(), out);
 }
 
-// Each row is formatted straight into the output block: one Reserve for the row, no strings.
-// The room reserved holds a row of the widest cells any number can give, whatever the widths.
-void WriteTable(const std::vector<PointResult>& points, BufferedOutput& output) {
-  constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;  // a number and its '+'
-  std::array<std::size_t, kColumnCount> widths{};
-  std::size_t rowLength = kIndent + (kColumnCount - 1) * kColumnGap + 1;  // and the '\n'
+std::size_t SpacesBefore(std::size_t column) { return column > 0 ? kColumnGap : kIndent; }
+
+// Each row is formatted straight into the output: one Reserve for the row, no strings. The room
+// reserved holds a row of the widest cells any number can give, whatever the widths.
+void PutRow(const PointResult& point, const TableLayout& layout, BufferedOutput& output) {
+  NumberTextBuffer buffer;
+  char* out = output.Reserve(layout.rowBound);
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    widths[c] = ColumnWidth(kColumns[c], points);
-    rowLength += std::max(widths[c], kLongestCell);
-  }
-  const auto spacesBefore = [](std::size_t c) { return c > 0 ? kColumnGap : kIndent; };
-  char* out = output.Reserve(rowLength);
-  for (std::size_t c = 0; c < kColumnCount; ++c) {
-    out = PutCell(out, spacesBefore(c), widths[c], "", kColumns[c].title);
+    const Column& column = kColumns[c];
+    const double value = point.*column.value;
+    out = PutCell(out, SpacesBefore(c), layout.widths[c], HasPlusSign(column, value) ? "+" : "",
+                  FormatFixedInto(buffer, value, column.decimals));
   }
   *out++ = '\n';
   output.Commit(out);
-  NumberTextBuffer buffer;
-  for (const PointResult& point : points) {
-    out = output.Reserve(rowLength);
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-      const Column& column = kColumns[c];
-      const double value = point.*column.value;
-      out = PutCell(out, spacesBefore(c), widths[c], HasPlusSign(column, value) ? "+" : "",
-                    FormatFixedInto(buffer, value, column.decimals));
-    }
-    *out++ = '\n';
-    output.Commit(out);
+}
+
+// The rows are independent once the widths are known, so a long table is formatted in chunks
+// on several threads; the text is the same as row after row.
+void WriteTable(const std::vector<PointResult>& points, const TableLayout& layout,
+                BufferedOutput& output) {
+  char* out = output.Reserve(layout.rowBound);
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    out = PutCell(out, SpacesBefore(c), layout.widths[c], "", kColumns[c].title);
   }
+  *out++ = '\n';
+  output.Commit(out);
+  FormatInChunks(
+      points.size(),
+      [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
+        for (std::size_t i = first; i < last; ++i) PutRow(points[i], layout, piece);
+      },
+      output);
 }
 
 std::string UnbiasedText(double value) {
@@ -137,7 +165,8 @@ void WriteReportText(const CalibrationReport& report, std::ostream& out) {
   text += "\nPoints (error = (calibrated - reference) / reference * 1e6):\n";
   output.Append(text);
 
-  WriteTable(report.points, output);
+  const TableLayout layout = MeasureTable(report.points);
+  WriteTable(report.points, layout, output);
 
   const std::string used = std::to_string(report.degreesOfFreedomUsed);
   text = "\nDeviation of the errors from zero (divisor n - 1):\n";
@@ -145,6 +174,13 @@ void WriteReportText(const CalibrationReport& report, std::ostream& out) {
   text += indent + "stdDevPpm         = " + FormatFixed(report.stdDevPpm, kPpmDecimals) + " ppm\n";
   text += indent + "stdDevPpmUnbiased = " + UnbiasedText(report.stdDevPpmUnbiased) +
           "  (divisor n - k with k = " + used + " constants fitted, bias-corrected)\n";
+  const bool figureNonFinite = !std::isfinite(report.stdDev) || !std::isfinite(report.stdDevPpm) ||
+                               !std::isfinite(report.stdDevPpmUnbiased);
+  if (layout.hasNonFinite || figureNonFinite) {
+    text += "\nNot finite: " + std::string(kPlusInfinityText) + ", " +
+            std::string(kMinusInfinityText) + " and " + std::string(kNotANumberText) +
+            " above stand for figures that are not finite numbers.\n";
+  }
   output.Append(text);
   output.Flush();
 }

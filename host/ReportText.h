@@ -10,8 +10,10 @@
 namespace Tavix::Host {
 
 /// Writes the whole report to `out`, lines ending in '\n', as it goes: the table of a large
-/// report is never held in memory. Constants are printed in their shortest round-trip form, so
-/// that they can be given back to --constants unchanged.
+/// report is never held in memory (its rows are formatted in chunks, on several threads when it
+/// is long). Constants are printed in their shortest round-trip form, so that they can be given
+/// back to --constants unchanged. A figure that is not finite is shown by its marker
+/// (NonFiniteText), and the text then ends with a line saying what the markers mean.
 void WriteReportText(const CalibrationReport& report, std::ostream& out);
 
 /// The text WriteReportText writes, as one string.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +50,48 @@ TEST_F(ObjectLifetimeTest, ReferenceTakenAndDroppedInFinalReleaseDoesNotDestroyT
   EXPECT_EQ(log.finalReleases, 1);
   EXPECT_EQ(log.destructions, 1);
 }
+
+#ifdef NDEBUG
+TEST_F(ObjectLifetimeTest, AReferenceKeptByFinalReleaseLeavesTheObjectAliveForGood) {
+  // Destroying the object would leave the kept reference dangling; destroying it when that
+  // reference goes would run FinalRelease twice. The object stays, with auto-delete off.
+  CQMFPtr<IAlpha> kept;
+  auto* object = new AlphaBeta(&log);
+  object->keepSelfInFinalRelease = &kept;
+  CQMFPtr<IAlpha> pointer(object);
+  const std::size_t liveBefore = QMF::GetLiveObjectCount();
+
+  pointer.Reset();
+
+  ASSERT_EQ(log.destructions, 0) << "destroyed while FinalRelease kept a reference";
+  EXPECT_EQ(log.finalReleases, 1);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Alpha(), 1);
+  EXPECT_EQ(object->GetRefCount(), 1u) << "the kept reference, without the release guard";
+  EXPECT_FALSE(object->IsAutoDeleteEnabled());
+  EXPECT_EQ(QMF::GetLiveObjectCount(), liveBefore);
+
+  // The kept reference going away neither runs FinalRelease again nor destroys the object.
+  kept.Reset();
+  EXPECT_EQ(log.finalReleases, 1);
+  EXPECT_EQ(log.destructions, 0);
+  // With auto-delete off the object is its owner's to destroy: here, the test's.
+  delete object;
+  EXPECT_EQ(log.destructions, 1);
+}
+#else
+TEST(ObjectLifetimeDeathTest, AReferenceKeptByFinalReleaseFailsAnAssertion) {
+  EXPECT_DEATH(
+      {
+        CQMFPtr<IAlpha> kept;
+        auto* object = new AlphaBeta();
+        object->keepSelfInFinalRelease = &kept;
+        CQMFPtr<IAlpha> pointer(object);
+        pointer.Reset();
+      },
+      "FinalRelease kept a reference");
+}
+#endif
 
 TEST_F(ObjectLifetimeTest, ObjectWithAutoDeleteOffOutlivesItsLastRelease) {
   {

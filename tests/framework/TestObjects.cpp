@@ -35,6 +35,7 @@ void AlphaBeta::FinalRelease() {
     const QMF::CQMFPtr<IBeta> self(this);
     static_cast<void>(self->Beta());
   }
+  if (keepSelfInFinalRelease != nullptr) *keepSelfInFinalRelease = QMF::CQMFPtr<IAlpha>(this);
 }
 
 }  // namespace Tavix::Testing

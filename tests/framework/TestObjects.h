@@ -67,6 +67,8 @@ class AlphaBeta : public QMF::CQMF, public virtual IAlphaPlus, public virtual IB
   /// When set, FinalRelease hands the object to a smart pointer for a moment, as an object does
   /// that passes itself to a function while it shuts down.
   bool referenceSelfInFinalRelease = false;
+  /// When set, FinalRelease keeps a reference to the object there, against its contract.
+  QMF::CQMFPtr<IAlpha>* keepSelfInFinalRelease = nullptr;
 
  private:
   LifeLog* m_log;

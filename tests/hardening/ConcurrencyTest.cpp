@@ -1,9 +1,11 @@
 // Concurrency of the loaded modules: every operation of both components on one component object
-// from many threads, on chains of their own and on one shared read-only chain, and the
+// from many threads, on chains of their own and on one shared read-only chain; walks of both
+// factories' maps, their views and enumerators, CopyTo and clones of the shared factories; and the
 // framework's creation, module loading and factory lookups, all at once. Run under
 // ThreadSanitizer in CI; here the results of every thread must equal those of one thread alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -149,18 +151,29 @@ void ChangeEverything(const Components& c, const ReferenceChain& chain, std::vec
   out.push_back(c.utilities->GetMassErrorPpm(withIndex, FlightTimes(t)[2], kReferenceMasses[2]));
 }
 
-std::string Mismatch(int thread, int round, const std::vector<double>& actual,
-                     const std::vector<double>& expected) {
+/// Whether two transcript entries agree: bitwise the same computation on the same inputs, so any
+/// difference is interference (two NaNs agree).
+bool SameResult(double actual, double expected) {
+  return actual == expected || (actual != actual && expected != expected);
+}
+bool SameResult(const std::string& actual, const std::string& expected) {
+  return actual == expected;
+}
+std::string ResultText(double result) { return std::to_string(result); }
+std::string ResultText(const std::string& result) { return "\"" + result + "\""; }
+
+template <class Result>
+std::string Mismatch(int thread, int round, const std::vector<Result>& actual,
+                     const std::vector<Result>& expected) {
   if (actual.size() != expected.size()) {
     return "thread " + std::to_string(thread) + " round " + std::to_string(round) + ": " +
            std::to_string(actual.size()) + " results, expected " + std::to_string(expected.size());
   }
   for (std::size_t i = 0; i < actual.size(); ++i) {
-    // Bitwise the same computation on the same inputs: any difference is interference.
-    if (!(actual[i] == expected[i]) && !(actual[i] != actual[i] && expected[i] != expected[i])) {
+    if (!SameResult(actual[i], expected[i])) {
       return "thread " + std::to_string(thread) + " round " + std::to_string(round) + ": result " +
-             std::to_string(i) + " is " + std::to_string(actual[i]) + ", expected " +
-             std::to_string(expected[i]);
+             std::to_string(i) + " is " + ResultText(actual[i]) + ", expected " +
+             ResultText(expected[i]);
     }
   }
   return "";
@@ -170,6 +183,98 @@ void ExpectNoFailures(const std::vector<std::string>& failures) {
   for (std::size_t thread = 0; thread < failures.size(); ++thread) {
     EXPECT_EQ(failures[thread], "") << "thread " << thread;
   }
+}
+
+/// Runs `transcribe` kRoundsPerThread times on each of kThreadCount threads at once; every
+/// transcript it appends to an empty vector must equal `expected`.
+template <class Result, class Transcribe>
+void ExpectEveryThreadTranscribes(const std::vector<Result>& expected, Transcribe transcribe) {
+  ExpectNoFailures(RunOnThreads(kThreadCount, [&](int thread) -> std::string {
+    for (int round = 0; round < kRoundsPerThread; ++round) {
+      std::vector<Result> actual;
+      transcribe(actual);
+      const std::string mismatch = Mismatch(thread, round, actual, expected);
+      if (!mismatch.empty()) return mismatch;
+    }
+    return "";
+  }));
+}
+
+/// The type record's full name, or a marker for a null record.
+std::string NameOf(const QMF::Collections::TypePtr& type) {
+  return type ? type->GetFullName() : std::string("(null)");
+}
+
+/// Every reading walk of a factory's identifier-to-type map, each step appended to `out`: the
+/// map's enumerator (to the end, past it, and again after Reset), its key and value views (their
+/// enumerators, Contains and CopyTo), the map's own CopyTo and lookups.
+void WalkTypeMap(const QMF::Collections::IGuidToTypeMap& map, std::vector<std::string>& out) {
+  using QMF::Collections::GuidTypePair;
+  const std::uint32_t count = map.GetCount();
+  out.push_back("count " + std::to_string(count));
+
+  const auto entries = map.GetEnumerator();
+  out.push_back(entries->HasNext() ? "has next" : "empty");
+  while (entries->MoveNext()) {
+    const GuidTypePair entry = entries->GetCurrent();
+    out.push_back(QMF::GuidToString(entry.first) + " " + NameOf(entry.second));
+  }
+  out.push_back(entries->HasNext() || entries->MoveNext() ? "moves past the end" : "at the end");
+  entries->Reset();
+  out.push_back(entries->MoveNext() ? NameOf(entries->GetCurrent().second) : "empty after Reset");
+
+  std::vector<GuidTypePair> pairs(count);
+  map.CopyTo(pairs, 0);
+  for (const GuidTypePair& pair : pairs) {
+    out.push_back(QMF::GuidToString(pair.first) + " " + NameOf(pair.second));
+    // The module's map copies a clone of each value; the reference module's shares its records.
+    const QMF::Collections::TypePtr stored = map.GetItem(pair.first);
+    out.push_back(pair.second.IsSameObject(stored) ? "shares the stored record" : "cloned");
+    out.push_back(static_cast<bool>(map.ContainsKey(pair.first)) ? "key found" : "key lost");
+    QMF::Collections::TypePtr found;
+    out.push_back(static_cast<bool>(map.TryGetValue(pair.first, found)) ? NameOf(found) : "none");
+    out.push_back(static_cast<bool>(map.ContainsValue(stored)) ? "value found" : "value lost");
+  }
+
+  const auto keys = map.GetKeys();
+  out.push_back("keys " + std::to_string(keys->GetCount()));
+  const auto keyWalk = keys->GetEnumerator();
+  while (keyWalk->MoveNext()) {
+    const QMF_GUID key = keyWalk->GetCurrent();
+    out.push_back(QMF::GuidToString(key) + (keys->Contains(key) ? " contained" : " missing"));
+  }
+  std::vector<QMF_GUID> keyCopies(count);
+  keys->CopyTo(keyCopies, 0);
+  for (const QMF_GUID& key : keyCopies) out.push_back(QMF::GuidToString(key));
+
+  const auto values = map.GetValues();
+  out.push_back("values " + std::to_string(values->GetCount()));
+  const auto valueWalk = values->GetEnumerator();
+  while (valueWalk->MoveNext()) {
+    const QMF::Collections::TypePtr value = valueWalk->GetCurrent();
+    out.push_back(NameOf(value) + (values->Contains(value) ? " contained" : " missing"));
+  }
+  std::vector<QMF::Collections::TypePtr> valueCopies(count);
+  values->CopyTo(valueCopies, 0);
+  for (const QMF::Collections::TypePtr& value : valueCopies) out.push_back(NameOf(value));
+}
+
+/// A clone of `factory` walked as a map, and asked through its IObjectFactory for every type of
+/// the original, each step appended to `out`.
+void CloneAndWalk(const CQMFPtr<QMF::IObjectFactory>& factory, std::vector<std::string>& out) {
+  const QMF::CQMFDynPtr<QMF::Collections::IGuidToTypeMap> original(factory);
+  const CQMFPtr<IObject> clone = factory->Clone();
+  const QMF::CQMFDynPtr<QMF::Collections::IGuidToTypeMap> cloneMap(clone);
+  const QMF::CQMFDynPtr<QMF::IObjectFactory> cloneFactory(clone);
+  if (!original || !cloneMap || !cloneFactory) {
+    out.push_back("a factory or its clone is no type map");
+    return;
+  }
+  out.push_back(clone.IsSameObject(factory) ? "the clone is the original" : "a new factory");
+  WalkTypeMap(*cloneMap, out);
+  const auto keys = original->GetKeys();
+  const auto keyWalk = keys->GetEnumerator();
+  while (keyWalk->MoveNext()) out.push_back(NameOf(cloneFactory->FindType(keyWalk->GetCurrent())));
 }
 
 /// Both modules are loaded once for the process; their factories are not counted as leaks.
@@ -211,15 +316,9 @@ TEST_F(ConcurrencyTest, EveryOperationOnOneObjectGivesEachThreadItsOwnChainsResu
   std::vector<double> expected;
   ChangeEverything(m_components, MakeReferenceChain(), expected);
 
-  ExpectNoFailures(RunOnThreads(kThreadCount, [&](int thread) -> std::string {
-    for (int round = 0; round < kRoundsPerThread; ++round) {
-      std::vector<double> actual;
-      ChangeEverything(m_components, MakeReferenceChain(), actual);
-      const std::string mismatch = Mismatch(thread, round, actual, expected);
-      if (!mismatch.empty()) return mismatch;
-    }
-    return "";
-  }));
+  ExpectEveryThreadTranscribes(expected, [&](std::vector<double>& actual) {
+    ChangeEverything(m_components, MakeReferenceChain(), actual);
+  });
 }
 
 TEST_F(ConcurrencyTest, EveryReadingOperationOnOneSharedChainGivesEveryThreadTheSameResults) {
@@ -227,15 +326,42 @@ TEST_F(ConcurrencyTest, EveryReadingOperationOnOneSharedChainGivesEveryThreadThe
   std::vector<double> expected;
   ReadEverything(m_components, shared, expected);
 
-  ExpectNoFailures(RunOnThreads(kThreadCount, [&](int thread) -> std::string {
-    for (int round = 0; round < kRoundsPerThread; ++round) {
-      std::vector<double> actual;
-      ReadEverything(m_components, shared, actual);
-      const std::string mismatch = Mismatch(thread, round, actual, expected);
-      if (!mismatch.empty()) return mismatch;
+  ExpectEveryThreadTranscribes(
+      expected, [&](std::vector<double>& actual) { ReadEverything(m_components, shared, actual); });
+}
+
+TEST_F(ConcurrencyTest, WalksOfBothFactoriesMapsViewsAndClonesGiveEveryThreadTheSameResults) {
+  // Readers only, as the maps allow: enumerators, views, CopyTo and Clone of the two shared
+  // factories from every thread at once, each thread with enumerators and clones of its own.
+  const auto transcribe = [&](std::vector<std::string>& out) {
+    for (const CQMFPtr<QMF::IObjectFactory>* factory :
+         {s_utilitiesFactory, s_transformationFactory}) {
+      const QMF::CQMFDynPtr<QMF::Collections::IGuidToTypeMap> map(*factory);
+      if (!map) {
+        out.push_back("a factory is no type map");
+        continue;
+      }
+      WalkTypeMap(*map, out);
+      CloneAndWalk(*factory, out);
     }
-    return "";
-  }));
+  };
+  std::vector<std::string> expected;
+  transcribe(expected);
+  // The transcript of one thread alone shows every walk as the maps define it.
+  const auto contains = [&](const std::string& text) {
+    return std::any_of(expected.begin(), expected.end(), [&](const std::string& step) {
+      return step.find(text) != std::string::npos;
+    });
+  };
+  for (const char* wrong : {"no type map", "moves past the end", "empty after Reset", "key lost",
+                            "value lost", " missing", "the clone is the original", "(null)"}) {
+    EXPECT_FALSE(contains(wrong)) << wrong;
+  }
+  EXPECT_TRUE(contains(kUtilitiesName) && contains(kTOFUtilitiesName));
+  EXPECT_TRUE(contains("Tavix.CCO.Transformation.RawBoundsChecker"));
+  EXPECT_TRUE(contains("cloned")) << "the module's map copies clones of its values";
+
+  ExpectEveryThreadTranscribes(expected, transcribe);
 }
 
 TEST_F(ConcurrencyTest, CreationLoadingAndLookupsRunTogether) {

@@ -40,7 +40,7 @@ std::vector<std::string> CheckRefCountLog(const std::string& log, RefCountLogSum
       alive[address] = Object{count, type, number};
       continue;
     }
-    if (event != "addref" && event != "release" && event != "destroy") {
+    if (event != "addref" && event != "release" && event != "destroy" && event != "kept") {
       problems.push_back(where + "unknown event");
       continue;
     }
@@ -57,6 +57,9 @@ std::vector<std::string> CheckRefCountLog(const std::string& log, RefCountLogSum
     } else if (event == "release") {
       ++counts.releases;
       if (count != object.count - 1) problems.push_back(where + "count does not follow");
+      object.count = count;
+    } else if (event == "kept") {
+      problems.push_back(where + "FinalRelease kept a reference; the object was left alive");
       object.count = count;
     } else {
       ++counts.destructions;

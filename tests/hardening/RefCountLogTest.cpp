@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,15 +53,27 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-TEST(RefCountLogTest, TheLogOfAHostScenarioBalances) {
+/// Runs `program` with the log going to a new temporary file, which it removes again; returns
+/// the log, and the program's exit status (or -1) in `exitCode`.
+std::string RunAndReadLog(const char* program, int& exitCode) {
   char logPath[] = "/tmp/tavix-refcount-log-XXXXXX";
   const int descriptor = mkstemp(logPath);
-  ASSERT_GE(descriptor, 0);
+  if (descriptor < 0) {
+    ADD_FAILURE() << "cannot make a temporary log file";
+    exitCode = -1;
+    return "";
+  }
   close(descriptor);
-
-  ASSERT_EQ(RunWithLog(TAVIX_REFCOUNT_LOG_SCENARIO, logPath), 0) << "the scenario failed";
+  exitCode = RunWithLog(program, logPath);
   const std::string log = ReadFile(logPath);
   std::remove(logPath);
+  return log;
+}
+
+TEST(RefCountLogTest, TheLogOfAHostScenarioBalances) {
+  int exitCode = -1;
+  const std::string log = RunAndReadLog(TAVIX_REFCOUNT_LOG_SCENARIO, exitCode);
+  ASSERT_EQ(exitCode, 0) << "the scenario failed";
 
   RefCountLogSummary summary;
   const std::vector<std::string> problems = CheckRefCountLog(log, &summary);
@@ -68,6 +81,27 @@ TEST(RefCountLogTest, TheLogOfAHostScenarioBalances) {
   EXPECT_GE(summary.creations, kScenarioMinimumCreations);
   EXPECT_EQ(summary.destructions, summary.creations);
   EXPECT_EQ(summary.releases, summary.addRefs);
+}
+
+TEST(RefCountLogTest, AReferenceKeptByFinalReleaseIsLoggedForTheObject) {
+  int exitCode = 0;
+  const std::string log = RunAndReadLog(TAVIX_KEPT_REFERENCE_SCENARIO, exitCode);
+
+#ifdef NDEBUG
+  EXPECT_EQ(exitCode, 0) << "the object was not left alive, or its kept reference failed";
+#else
+  EXPECT_EQ(exitCode, -1) << "the framework's assertion did not stop the scenario";
+#endif
+  // The entry is written before the assertion fires, so it is there in every build.
+  const std::string entry = "qmf kept ";
+  const std::size_t at = log.find(entry);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_NE(line.find(" 1 Tavix::Testing::SelfKeepingObject"), std::string::npos) << line;
+  const std::vector<std::string> problems = CheckRefCountLog(log, nullptr);
+  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& problem) {
+    return problem.find("FinalRelease kept a reference") != std::string::npos;
+  })) << log;
 }
 
 TEST(RefCountLogTest, TheCheckFindsEveryKindOfImbalance) {
@@ -96,6 +130,9 @@ TEST(RefCountLogTest, TheCheckFindsEveryKindOfImbalance) {
       // Lines that are not the log's.
       {"qmf create 0x1\n", "not a log line"},
       {"qmf copy 0x1 0 A\n", "unknown event"},
+      // An object whose FinalRelease kept a reference is left alive.
+      {"qmf create 0x1 0 -\nqmf addref 0x1 1 A\nqmf release 0x1 0 A\nqmf kept 0x1 1 A\n",
+       "FinalRelease kept a reference"},
   };
   for (const TestCase& c : kCases) {
     const std::vector<std::string> problems = CheckRefCountLog(c.log, nullptr);

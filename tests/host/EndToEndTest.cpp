@@ -257,6 +257,97 @@ TEST(EndToEndTest, GivenConstantsAreUsedUnchangedWithoutDegreesOfFreedom) {
               figures.stdDevPpmUnbiased * kFigureRelativeTolerance);
 }
 
+// A reference m/z of 5e-324 is a valid positive number, but the error against it overflows to
+// +inf ppm, and so does the ppm deviation. The program says so in both forms, exits 0, and never
+// prints the figure as if it were a number.
+TEST(EndToEndTest, FiguresThatAreNotFiniteAreMarkedInTextAndJson) {
+  const ScopedTempDir temp;
+  const std::string path = temp.Write("tiny.csv",
+                                      "raw,reference\n"
+                                      "16402.615543,118.08625505\n"
+                                      "27025.544626,322.048122758\n"
+                                      "100.5,5e-324\n");
+  const std::vector<std::string> arguments{"report", "--points",    path,           "--model",
+                                           "tof1",   "--constants", "100,1500,0.02"};
+
+  const ProgramResult text = RunCalib(arguments);
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const std::size_t cell = text.out.find(" 100.5000 ");
+  ASSERT_NE(cell, std::string::npos) << text.out;
+  const std::size_t row = text.out.rfind('\n', cell) + 1;
+  const std::string line = text.out.substr(row, text.out.find('\n', cell) - row);
+  EXPECT_EQ(line.substr(line.size() - 7), " (+inf)") << line;
+  EXPECT_NE(text.out.find("stdDevPpm         = (+inf) ppm"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nNot finite: (+inf), (-inf) and (nan) above stand for figures"),
+            std::string::npos)
+      << text.out;
+  const std::string unmarked =
+      std::regex_replace(text.out, std::regex(R"(\((\+inf|-inf|nan)\))"), "");
+  EXPECT_EQ(unmarked.find("inf"), std::string::npos) << text.out;
+  EXPECT_EQ(unmarked.find("nan"), std::string::npos) << text.out;
+  // The warning names the point and its error, marked the same way.
+  EXPECT_NE(text.err.find("tiny.csv:4: the point at m/z 5e-324 is off by (+inf) ppm"),
+            std::string::npos)
+      << text.err;
+
+  std::vector<std::string> jsonArguments = arguments;
+  jsonArguments.push_back("--json");
+  const ProgramResult json = RunCalib(jsonArguments);
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const nlohmann::json object = nlohmann::json::parse(json.out);
+  EXPECT_EQ(object["points"][2]["errorPpm"], "Infinity");
+  EXPECT_TRUE(object["points"][2]["mass"].is_number());
+  EXPECT_EQ(object["points"][2]["referenceMass"].get<double>(), 5e-324);
+  EXPECT_EQ(object["stdDevPpm"], "Infinity");
+  EXPECT_TRUE(object["stdDev"].is_number());  // in Da the error is tiny
+  EXPECT_EQ(json.out.find("null"), std::string::npos) << json.out;
+}
+
+// A long report computes errors and masses in parts of the points: each point still gets its
+// own (noise-free points: every mass is its reference, every error 0), and a point the chain
+// refuses far into the file is named by its line.
+TEST(EndToEndTest, LongReportsGiveEveryPointItsOwnResultsAndNameARefusedPoint) {
+  const ScopedTempDir temp;
+  constexpr int kPoints = 40000;  // several parts of the conversions
+  constexpr double kFirstMass = 100.0;
+  constexpr double kMassStep = 0.07;
+  std::vector<double> masses;
+  for (int i = 0; i < kPoints; ++i) masses.push_back(kFirstMass + kMassStep * i);
+  const std::vector<double> times = TimesOfLaw(Testing::kSampleConstants, masses);
+  const std::string path = temp.Write("long.csv", PointsText(times, masses));
+  const std::string constants = "100,1500,0.02,0.0001,-2e-07";
+
+  const ProgramResult result =
+      RunCalib({"report", "--points", path, "--constants", constants, "--json"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const nlohmann::json json = nlohmann::json::parse(result.out);
+  ASSERT_EQ(json["points"].size(), static_cast<std::size_t>(kPoints));
+  // The points file holds the times to 17 digits and the chain inverts the law in double: masses
+  // come back to well within 1e-12 relative, errors within 1e-6 ppm.
+  constexpr double kMassTolerance = 1e-12;
+  constexpr double kErrorTolerancePpm = 1e-6;
+  for (int i = 0; i < kPoints; ++i) {
+    const auto& point = json["points"][static_cast<std::size_t>(i)];
+    ASSERT_EQ(point["raw"].get<double>(), times[static_cast<std::size_t>(i)]) << i;
+    const double reference = masses[static_cast<std::size_t>(i)];
+    ASSERT_NEAR(point["mass"].get<double>(), reference, reference * kMassTolerance) << i;
+    ASSERT_NEAR(point["errorPpm"].get<double>(), 0.0, kErrorTolerancePpm) << i;
+  }
+
+  // Raw bounds that exclude only the last point: the file's last line.
+  const double upper = times[kPoints - 2] + (times[kPoints - 1] - times[kPoints - 2]) / 2;
+  char bounds[64];
+  std::snprintf(bounds, sizeof bounds, "0,%.17g", upper);
+  const ProgramResult refused =
+      RunCalib({"report", "--points", path, "--constants", constants, "--raw-bounds", bounds});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.out.empty()) << refused.out.substr(0, 200);
+  EXPECT_NE(refused.err.find("long.csv:" + std::to_string(kPoints + 1) +
+                             ": the calibration chain refused the raw value"),
+            std::string::npos)
+      << refused.err;
+}
+
 /// The full type name of a reference component, asked of the transformation module's factory.
 std::string ReferenceTypeName(const QMF_GUID& classId) {
   const QMF::CQMFPtr<QMF::IObjectFactory> factory =

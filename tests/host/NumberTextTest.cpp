@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -166,6 +167,130 @@ TEST(NumberTextTest, FixedFormIsToCharsFixedFormEverywhere) {
   EXPECT_EQ(FormatFixed(0.0, 0), "0");
   // A rounding that carries into a new integer digit.
   EXPECT_EQ(FormatFixed(9.99996, 4), "10.0000");
+}
+
+/// The fixed form as the host wrote it before its digits came from a table of digit pairs: the
+/// same quick way (a floor, then one division by ten per digit) and the same fallbacks. Kept here
+/// as the reference that the faster form must match byte for byte.
+std::string PreviousFormatFixed(double value, int decimals) {
+  constexpr int kPreviousMaxDecimals = 40;
+  constexpr int kPreviousFallbackDigits = 10;
+  constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr int kMaxQuick = 15;
+  constexpr double kQuickLimit = 0x1p52;
+  std::array<char, kNumberTextCapacity> text{};
+  const auto toChars = [&](std::chars_format format, int precision) {
+    const std::to_chars_result result =
+        std::to_chars(text.data(), text.data() + text.size(), value, format, precision);
+    return std::string(text.data(), result.ptr);
+  };
+  if (std::fabs(value) >= kLargestFixedMagnitude || decimals > kPreviousMaxDecimals) {
+    return toChars(std::chars_format::scientific, kPreviousFallbackDigits - 1);
+  }
+  const int digitsAfterPoint = decimals < 0 ? 0 : decimals;
+  if (digitsAfterPoint <= kMaxQuick) {
+    const double scaled = std::fabs(value) * kPowers[digitsAfterPoint];
+    if (scaled < kQuickLimit) {
+      const double whole = std::floor(scaled);
+      const double fraction = scaled - whole;
+      if (fraction != 0.5) {
+        std::uint64_t rest = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1U : 0U);
+        std::string reversed;
+        for (int i = 0; i < digitsAfterPoint; ++i) {
+          reversed += static_cast<char>('0' + rest % 10);
+          rest /= 10;
+        }
+        if (digitsAfterPoint > 0) reversed += '.';
+        do {
+          reversed += static_cast<char>('0' + rest % 10);
+          rest /= 10;
+        } while (rest != 0);
+        if (std::signbit(value)) reversed += '-';
+        return std::string(reversed.rbegin(), reversed.rend());
+      }
+    }
+  }
+  return toChars(std::chars_format::fixed, digitsAfterPoint);
+}
+
+// The digit-pair form against the previous one on over a million finite values: every text the
+// report's tables and figures print must stay exactly as it was.
+TEST(NumberTextTest, FixedFormIsThePreviousFormByteForByte) {
+  struct TestCase {
+    const char* region;  // what the values are
+    double lowest;       // magnitudes from here...
+    double highest;      // ...to here, log-uniform
+    int decimals;        // -1: every count from 0 to 18 in turn
+  };
+  const TestCase kCases[] = {
+      // The report's columns and figures with their own decimals.
+      {"flight times", 1e1, 1e7, 4},
+      {"masses", 1e-4, 1e6, 6},
+      {"errors", 1e-5, 1e7, 3},
+      // Every decimal count over all the magnitudes the fixed form takes, and past the quick
+      // way's last count (15), where to_chars decides.
+      {"any fixed value", 1e-20, 1e15, -1},
+      // Around the switch to scientific notation, and the scientific form beyond it.
+      {"near 1e15", 9e14, 1.1e15, -1},
+      {"huge", 1e15, 1e308, -1},
+      // Subnormals: all digits zeros.
+      {"subnormal", 4.9e-324, 2.2e-308, -1},
+  };
+  constexpr int kValuesPerRegion = 160000;  // 1.12 million values in all
+  constexpr int kDecimalCounts = 19;
+  constexpr std::uint64_t kSeed = 41;
+  std::mt19937_64 random(kSeed);
+  std::uniform_int_distribution<int> nudge(-2, 2);  // ulps moved, onto and around ties
+  for (const TestCase& test : kCases) {
+    std::uniform_real_distribution<double> exponent(std::log10(test.lowest),
+                                                    std::log10(test.highest));
+    for (int i = 0; i < kValuesPerRegion; ++i) {
+      const int decimals = test.decimals >= 0 ? test.decimals : i % kDecimalCounts;
+      double value = std::pow(10.0, exponent(random));
+      if (i % 4 == 3 && decimals <= 15 && value < kLargestFixedMagnitude) {
+        // Onto the midpoint of the last decimal, then a few ulps off it.
+        const double unit = std::pow(10.0, -decimals);
+        value = (std::floor(value / unit) + 0.5) * unit;
+        for (int step = nudge(random); step != 0; step += step > 0 ? -1 : 1) {
+          value = std::nextafter(value, step > 0 ? HUGE_VAL : 0.0);
+        }
+      }
+      if (i % 2 == 1) value = -value;
+      ASSERT_EQ(FormatFixed(value, decimals), PreviousFormatFixed(value, decimals))
+          << test.region << ": " << std::hexfloat << value << " with " << decimals << " decimals";
+    }
+  }
+  // Integers, zeros and carries into a new digit, with every decimal count.
+  for (const double value : {0.0, -0.0, 1.0, 9.5, 99.99995, 999999.9999995, 4503599627370495.0}) {
+    for (int decimals = 0; decimals < kDecimalCounts; ++decimals) {
+      EXPECT_EQ(FormatFixed(value, decimals), PreviousFormatFixed(value, decimals))
+          << value << " with " << decimals << " decimals";
+      EXPECT_EQ(FormatFixed(-value, decimals), PreviousFormatFixed(-value, decimals))
+          << -value << " with " << decimals << " decimals";
+    }
+  }
+}
+
+TEST(NumberTextTest, FixedFormMarksValuesThatAreNotFinite) {
+  struct TestCase {
+    double value;
+    const char* text;  // FormatFixed(value, 3)
+  };
+  const TestCase kCases[] = {
+      {std::numeric_limits<double>::infinity(), "(+inf)"},
+      {-std::numeric_limits<double>::infinity(), "(-inf)"},
+      {std::numeric_limits<double>::quiet_NaN(), "(nan)"},
+      {-std::numeric_limits<double>::quiet_NaN(), "(nan)"},
+  };
+  for (const TestCase& test : kCases) {
+    const std::string text = FormatFixed(test.value, 3);
+    EXPECT_EQ(text, test.text) << test.value;
+    // No number reader takes the marker for a number.
+    double back = 0.0;
+    EXPECT_EQ(ParseFiniteDouble(text, back), NumberStatus::kNotANumber) << text;
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), 0.0) << text;
+  }
 }
 
 TEST(NumberTextTest, QuoteForMessageEscapesAndShortens) {

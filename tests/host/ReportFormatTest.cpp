@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/NumberText.h"
 #include "host/ReportJson.h"
 #include "host/ReportText.h"
 #include "host/ReportWarnings.h"
@@ -105,66 +109,6 @@ TEST(ReportFormatTest, TextMarksAnUnavailableUnbiasedDeviation) {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-/// The report as the JSON library prints the whole object built in memory: the reference for
-/// the report's own writer, which writes the same layout as it goes.
-std::string LibraryDump(const CalibrationReport& report) {
-  nlohmann::ordered_json points = nlohmann::ordered_json::array();
-  for (const PointResult& point : report.points) {
-    points.push_back({{"raw", point.raw},
-                      {"referenceMass", point.referenceMass},
-                      {"mass", point.mass},
-                      {"errorPpm", point.errorPpm}});
-  }
-  nlohmann::ordered_json object;
-  object["model"] = ModelName(report.model);
-  object["constants"] = report.constants;
-  object["fitted"] = report.fitted;
-  object["points"] = std::move(points);
-  object["stdDev"] = report.stdDev;
-  object["stdDevPpm"] = report.stdDevPpm;
-  object["stdDevPpmUnbiased"] = report.stdDevPpmUnbiased;
-  object["degreesOfFreedomUsed"] = report.degreesOfFreedomUsed;
-  object["chain"] = report.chain;
-  return object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
-
-TEST(ReportFormatTest, JsonIsTheLibrarysDumpOfTheWholeObject) {
-  struct TestCase {
-    const char* what;                              // the situation
-    std::function<void(CalibrationReport&)> edit;  // applied to the sample report
-  };
-  const TestCase kCases[] = {
-      {"the sample report", [](CalibrationReport&) {}},
-      // Numbers the library writes in its own way: integers with ".0", exponents from 1e-5 and
-      // from 1e16 on, both zeros, the smallest subnormal, and null for what is not finite.
-      {"numbers of every form",
-       [](CalibrationReport& report) {
-         report.constants = {100.0, -0.0, 0.0, 1e-5, 1e15, 1e16};
-         report.points[0] = {std::numeric_limits<double>::denorm_min(), 123456789012345678.0, kNaN,
-                             -kInfinity, 6};
-         report.stdDev = kInfinity;
-         report.stdDevPpmUnbiased = -1.0;
-         report.degreesOfFreedomUsed = 4294967295U;
-       }},
-      // Empty arrays close on their own line; strings are escaped, and bytes that are no UTF-8
-      // replaced.
-      {"empty arrays",
-       [](CalibrationReport& report) {
-         report.points.clear();
-         report.chain.clear();
-       }},
-      {"names to escape",
-       [](CalibrationReport& report) {
-         report.chain = {"quote \" backslash \\ tab \t", "caf\xC3\xA9", "bad \xFF byte"};
-       }},
-  };
-  for (const TestCase& test : kCases) {
-    CalibrationReport report = SampleReport();
-    test.edit(report);
-    EXPECT_EQ(FormatReportJson(report), LibraryDump(report)) << test.what;
-  }
-}
-
 /// The lines of the points table of a report's text, its title row first.
 std::vector<std::string> TableLines(const std::string& text) {
   std::istringstream lines(text);
@@ -191,6 +135,189 @@ std::vector<std::pair<std::size_t, std::size_t>> Tokens(const std::string& line)
     i = line.find_first_not_of(' ', end);
   }
   return tokens;
+}
+
+/// The report as the JSON library prints the whole object built in memory: the reference for
+/// the layout of the report's own writer, which writes the same as it goes.
+std::string LibraryDump(const CalibrationReport& report) {
+  nlohmann::ordered_json points = nlohmann::ordered_json::array();
+  for (const PointResult& point : report.points) {
+    points.push_back({{"raw", point.raw},
+                      {"referenceMass", point.referenceMass},
+                      {"mass", point.mass},
+                      {"errorPpm", point.errorPpm}});
+  }
+  nlohmann::ordered_json object;
+  object["model"] = ModelName(report.model);
+  object["constants"] = report.constants;
+  object["fitted"] = report.fitted;
+  object["points"] = std::move(points);
+  object["stdDev"] = report.stdDev;
+  object["stdDevPpm"] = report.stdDevPpm;
+  object["stdDevPpmUnbiased"] = report.stdDevPpmUnbiased;
+  object["degreesOfFreedomUsed"] = report.degreesOfFreedomUsed;
+  object["chain"] = report.chain;
+  return object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+/// A JSON text cut at its numbers: the runs of text between them, and their values. Two texts
+/// with the same runs and values differ only in how their numbers are spelt.
+struct NumbersAndRest {
+  std::vector<std::string> rest;
+  std::vector<double> numbers;
+};
+NumbersAndRest SplitAtNumbers(const std::string& text) {
+  static const std::regex kNumber(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
+  NumbersAndRest split;
+  std::size_t from = 0;
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), kNumber);
+       match != std::sregex_iterator(); ++match) {
+    const auto position = static_cast<std::size_t>(match->position());
+    split.rest.push_back(text.substr(from, position - from));
+    split.numbers.push_back(std::strtod(match->str().c_str(), nullptr));
+    from = position + static_cast<std::size_t>(match->length());
+  }
+  split.rest.push_back(text.substr(from));
+  return split;
+}
+
+// The report's writer lays the object out as the library's indented dump does and writes the same
+// values; only the spelling of numbers may differ (shortest form from to_chars, "100" for the
+// library's "100.0").
+TEST(ReportFormatTest, JsonIsLaidOutAsTheLibrarysDumpWithTheSameValues) {
+  struct TestCase {
+    const char* what;                              // the situation
+    std::function<void(CalibrationReport&)> edit;  // applied to the sample report
+  };
+  const TestCase kCases[] = {
+      {"the sample report", [](CalibrationReport&) {}},
+      // Integers, exponents from 1e-5 and from 1e15 on, both zeros, the smallest subnormal, the
+      // largest double.
+      {"numbers of every form",
+       [](CalibrationReport& report) {
+         report.constants = {100.0, -0.0, 0.0, 1e-5, 1e15, 1e16};
+         report.points[0] = {std::numeric_limits<double>::denorm_min(), 123456789012345678.0,
+                             std::numeric_limits<double>::max(), -1e-300, 6};
+         report.stdDevPpmUnbiased = -1.0;
+         report.degreesOfFreedomUsed = 4294967295U;
+       }},
+      // Empty arrays close on their own line; strings are escaped, and bytes that are no UTF-8
+      // replaced.
+      {"empty arrays",
+       [](CalibrationReport& report) {
+         report.points.clear();
+         report.chain.clear();
+       }},
+      {"names to escape",
+       [](CalibrationReport& report) {
+         report.chain = {"quote \" backslash \\ tab \t", "caf\xC3\xA9", "bad \xFF byte"};
+       }},
+  };
+  for (const TestCase& test : kCases) {
+    CalibrationReport report = SampleReport();
+    test.edit(report);
+    const NumbersAndRest written = SplitAtNumbers(FormatReportJson(report));
+    const NumbersAndRest library = SplitAtNumbers(LibraryDump(report));
+    EXPECT_EQ(written.rest, library.rest) << test.what;
+    ASSERT_EQ(written.numbers.size(), library.numbers.size()) << test.what;
+    for (std::size_t i = 0; i < written.numbers.size(); ++i) {
+      EXPECT_EQ(written.numbers[i], library.numbers[i]) << test.what << ", number " << i;
+      EXPECT_EQ(std::signbit(written.numbers[i]), std::signbit(library.numbers[i]))
+          << test.what << ", number " << i;
+    }
+  }
+}
+
+// Where the library wrote null, the report writes documented strings, which keep the sign.
+TEST(ReportFormatTest, JsonWritesFiguresThatAreNotFiniteAsStrings) {
+  CalibrationReport report = SampleReport();
+  report.points[0].errorPpm = kInfinity;
+  report.points[1].errorPpm = -kInfinity;
+  report.points[2].mass = kNaN;
+  report.stdDev = kInfinity;
+  report.stdDevPpm = kNaN;
+  const nlohmann::json json = nlohmann::json::parse(FormatReportJson(report));
+  EXPECT_EQ(json["points"][0]["errorPpm"], "Infinity");
+  EXPECT_EQ(json["points"][1]["errorPpm"], "-Infinity");
+  EXPECT_EQ(json["points"][2]["mass"], "NaN");
+  EXPECT_EQ(json["stdDev"], "Infinity");
+  EXPECT_EQ(json["stdDevPpm"], "NaN");
+  // The finite numbers around them stay numbers.
+  EXPECT_EQ(json["points"][2]["errorPpm"].get<double>(), report.points[2].errorPpm);
+  EXPECT_EQ(json["stdDevPpmUnbiased"].get<double>(), report.stdDevPpmUnbiased);
+}
+
+TEST(ReportFormatTest, TextMarksFiguresThatAreNotFiniteAndSaysWhatTheMarksMean) {
+  const std::string kNote =
+      "Not finite: (+inf), (-inf) and (nan) above stand for figures that are not finite numbers.";
+  EXPECT_EQ(FormatReportText(SampleReport()).find("Not finite"), std::string::npos);
+
+  CalibrationReport report = SampleReport();
+  report.points[0].errorPpm = kInfinity;
+  report.points[1].errorPpm = -kInfinity;
+  report.points[2].mass = kNaN;
+  const std::string text = FormatReportText(report);
+  const std::vector<std::string> lines = TableLines(text);
+  ASSERT_EQ(lines.size(), 4U) << text;
+  // In the error column, whose positive numbers carry a '+', the marker takes none.
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 7), " (+inf)") << lines[1];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 7), " (-inf)") << lines[2];
+  EXPECT_NE(lines[3].find(" (nan) "), std::string::npos) << lines[3];
+  // Nowhere is an infinity or a NaN written as a bare word.
+  const std::string unmarked = std::regex_replace(text, std::regex(R"(\((\+inf|-inf|nan)\))"), "");
+  EXPECT_EQ(unmarked.find("inf"), std::string::npos) << unmarked;
+  EXPECT_EQ(unmarked.find("nan"), std::string::npos) << unmarked;
+  EXPECT_NE(text.find(kNote), std::string::npos) << text;
+
+  // The deviation figures alone are marked too.
+  report = SampleReport();
+  report.stdDev = kInfinity;
+  report.stdDevPpm = kInfinity;
+  report.stdDevPpmUnbiased = kNaN;
+  const std::string figures = FormatReportText(report);
+  EXPECT_NE(figures.find("stdDev            = (+inf) Da\n"), std::string::npos) << figures;
+  EXPECT_NE(figures.find("stdDevPpm         = (+inf) ppm\n"), std::string::npos) << figures;
+  EXPECT_NE(figures.find("stdDevPpmUnbiased = (nan) ppm"), std::string::npos) << figures;
+  EXPECT_NE(figures.find(kNote), std::string::npos) << figures;
+}
+
+/// A report of `count` points whose values differ from point to point, so that a row out of
+/// place, missing or repeated shows.
+CalibrationReport LargeReport(std::size_t count) {
+  CalibrationReport report = SampleReport();
+  report.points.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(i);
+    report.points.push_back(
+        {1000.0 + x * 0.25, 100.0 + x * 1e-3, 100.0 + x * 1.1e-3, x * 1e-3 - 5.0, i + 2});
+  }
+  return report;
+}
+
+// Long reports are formatted in chunks on several threads: rows and point objects still come
+// one per point, in the points' order.
+TEST(ReportFormatTest, LongReportsListEveryPointOnceInOrder) {
+  constexpr std::size_t kPoints = 50000;  // above the size from which threads format
+  const CalibrationReport report = LargeReport(kPoints);
+
+  const std::vector<std::string> lines = TableLines(FormatReportText(report));
+  ASSERT_EQ(lines.size(), kPoints + 1);
+  for (std::size_t i = 0; i < kPoints; ++i) {
+    const PointResult& point = report.points[i];
+    const std::string& line = lines[i + 1];
+    const std::size_t raw = line.find(" " + FormatFixed(point.raw, 4) + " ");
+    const std::size_t reference = line.find(" " + FormatFixed(point.referenceMass, 6) + " ");
+    ASSERT_TRUE(raw != std::string::npos && reference != std::string::npos && raw < reference)
+        << "row " << i << ": " << line;
+  }
+
+  const nlohmann::json json = nlohmann::json::parse(FormatReportJson(report));
+  ASSERT_EQ(json["points"].size(), kPoints);
+  for (std::size_t i = 0; i < kPoints; ++i) {
+    const auto& point = json["points"][i];
+    ASSERT_EQ(point["raw"].get<double>(), report.points[i].raw) << i;
+    ASSERT_EQ(point["errorPpm"].get<double>(), report.points[i].errorPpm) << i;
+  }
 }
 
 // Every column is right-aligned and exactly as wide as its widest cell, title included, whatever

@@ -1,5 +1,5 @@
-# Script of the install test (cmake -P): install, build the consumer against the installed
-# package, run it, and run the installed tavix-calib.
+# Script of the install test (cmake -P): install, build the installed example host program
+# against the installed package, run it, and run the installed tavix-calib.
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${WORK_DIR}/prefix")
@@ -26,23 +26,42 @@ foreach(file
     "${INSTALL_MODULEDIR}/Tavix.CCO.Transformation.so"
     "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfig.cmake"
     "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfigVersion.cmake"
+    "${INSTALL_EXAMPLEDIR}/consumer/CMakeLists.txt"
+    "${INSTALL_EXAMPLEDIR}/consumer/main.cpp"
     "bin/tavix-calib")
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
 
+# The example is built from where it was installed, with the warnings the project's own code
+# builds with: a user's strict build of it must not fail.
+set(consumer_flags "${CXX_FLAGS} -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wold-style-cast")
+if(WARNINGS_AS_ERRORS)
+  string(APPEND consumer_flags " -Werror")
+endif()
 run_step("configuring the consumer" ${CMAKE_COMMAND}
-  -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${GENERATOR}"
+  -S "${prefix}/${INSTALL_EXAMPLEDIR}/consumer" -B "${consumer_build}" -G "${GENERATOR}"
   "-DCMAKE_PREFIX_PATH=${prefix}"
   "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-  "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  "-DCMAKE_CXX_FLAGS=${consumer_flags}"
   "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
-  "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
-  "-DEXPECTED_MODULE_DIR=${prefix}/${INSTALL_MODULEDIR}")
+  "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}")
 run_step("building the consumer" ${CMAKE_COMMAND} --build "${consumer_build}")
 run_step("running the consumer" "${consumer_build}/tavix-consumer")
 message(STATUS "consumer: ${step_output}")
+# It found the modules in the package's module folder, and went through every step: the chain,
+# the errors and figures, and the checker's refusal caught as a framework exception.
+foreach(expected
+    "modules: ${prefix}/${INSTALL_MODULEDIR}\n"
+    "  Tavix.CCO.Transformation.RawBoundsChecker\n  Tavix.CCO.Transformation.HPCTransformator\n  Tavix.CCO.Transformation.TOF2CalibrationFunction\n"
+    "stdDevPpmUnbiased = "
+    "refused as expected: framework exception Tavix.QMF.Exception.InvalidArgument")
+  string(FIND "${step_output}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the consumer's output lacks \"${expected}\":\n${step_output}")
+  endif()
+endforeach()
 
 # The installed program finds libTavix.QMF.so through its run path and the modules through
 # ../lib/tavix/modules, with nothing in the environment to help it.

@@ -21,7 +21,7 @@ using Map = QMF::Collections::IMap<QMF_GUID, TypePtr>;
 using Pair = std::pair<QMF_GUID, TypePtr>;
 
 // The texts hosts of the framework know the map's failures by: the template named with its two
-// arguments, and the header the failures come from.
+// arguments, and the header the failures come from, by its path in the repository.
 constexpr char kGuidMapFunctionPrefix[] =
     "Tavix::QMF::Collections::CMapTemplate<class Tavix::QMF_GUID,class "
     "Tavix::QMF::CQMFPtr<class Tavix::QMF::IType> >::";
@@ -29,11 +29,6 @@ constexpr char kMapTemplateHeader[] = "framework/Templates/MapTemplate.h";
 // The text of the boxed identifiers Key(1) and Key(9), in the registry form.
 constexpr char kKey1Text[] = "{00000001-0000-0000-0000-000000000000}";
 constexpr char kKey9Text[] = "{00000009-0000-0000-0000-000000000000}";
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 /// A map holding 1 -> A and 2 -> B, with an empty log; C is a record not in the map.
 class MapTemplateTest : public LiveObjectTest {
@@ -227,8 +222,7 @@ TEST_F(MapTemplateTest, FailuresCarryTheirFullContentsAndLeaveTheMapUnchanged) {
       ADD_FAILURE() << expectedFunction << " did not throw";
     } catch (const CQMFPtr<IException>& e) {
       EXPECT_EQ(e->GetComponent(), "QMF") << expectedFunction;
-      EXPECT_TRUE(EndsWith(e->GetSourceFile(), kMapTemplateHeader))
-          << expectedFunction << ": " << e->GetSourceFile();
+      EXPECT_EQ(e->GetSourceFile(), kMapTemplateHeader) << expectedFunction;
       EXPECT_EQ(e->GetLine(), testCase.line) << expectedFunction;
       EXPECT_EQ(e->GetFunction(), expectedFunction);
       EXPECT_EQ(e->GetId(), testCase.id) << expectedFunction;

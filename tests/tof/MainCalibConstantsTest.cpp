@@ -257,12 +257,8 @@ TEST_F(TofTest, TheObjectInvalidExceptionCarriesEveryPartOfItsRecord) {
   });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->GetComponent(), "QMF");
-  const std::string file = failure->GetSourceFile();
-  const std::string implementation = "CalibrationTOFUtilitiesImpl.cpp";
-  EXPECT_TRUE(
-      file.size() >= implementation.size() &&
-      file.compare(file.size() - implementation.size(), implementation.size(), implementation) == 0)
-      << file;
+  // Named by its path in the repository, whatever folder the sources were built in.
+  EXPECT_EQ(failure->GetSourceFile(), "calibration/CalibrationTOFUtilitiesImpl.cpp");
   EXPECT_EQ(failure->GetLine(), kGetTOF2Line);
   EXPECT_EQ(failure->GetFunction(), kGetFunction);
   EXPECT_EQ(failure->GetId(), QMF::GetQMFConstant("Tavix.QMF.Exception.ObjectInvalid1"));

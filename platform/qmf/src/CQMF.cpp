@@ -1,6 +1,7 @@
 // The base class of every framework object: reference count, auto-delete and live-object count.
 #include "Tavix/QMF/CQMF.h"
 
+#include <cassert>
 #include <typeinfo>
 
 #include "Demangle.h"
@@ -56,17 +57,34 @@ std::uint32_t CQMF::Release() const {
   const std::uint32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (loggedType != nullptr) detail::LogRefCountEvent("release", this, count, loggedType);
   if (count == 0 && m_autoDelete.load(std::memory_order_relaxed)) {
-    CQMF* self = const_cast<CQMF*>(this);
-    // A guard reference while FinalRelease runs: a reference it takes and drops again (handing
-    // the object to a function for a moment) must not reach zero a second time, which would
-    // run FinalRelease again and destroy the object twice. No other thread can hold a reference
-    // any more, so a plain store suffices.
-    m_refCount.store(1, std::memory_order_relaxed);
-    self->FinalRelease();
-    m_refCount.store(0, std::memory_order_relaxed);
-    delete self;
+    const_cast<CQMF*>(this)->FinishLastRelease();
   }
   return count;
+}
+
+void CQMF::FinishLastRelease() {
+  // A guard reference while FinalRelease runs: a reference it takes and drops again (handing
+  // the object to a function for a moment) must not reach zero a second time, which would run
+  // FinalRelease again and destroy the object twice. No other thread can hold a reference any
+  // more, so a plain store suffices.
+  m_refCount.store(1, std::memory_order_relaxed);
+  FinalRelease();
+  // Auto-delete goes off before the guard is dropped. Should FinalRelease have kept a reference
+  // (and handed it to another thread), the Release that later drops it to zero finds auto-delete
+  // off and leaves the object alone; that Release reads the flag after its own acq_rel decrement,
+  // which follows the guard's, so it sees this store.
+  m_autoDelete.store(false, std::memory_order_relaxed);
+  const std::uint32_t kept = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (kept == 0) {
+    delete this;
+    return;
+  }
+  // FinalRelease broke its contract and kept a reference. Destroying the object now would leave
+  // that reference dangling, and destroying it when the reference goes would run FinalRelease a
+  // second time, so the object is left alive for good: a leak the live-object count and the log
+  // show, never a use after free.
+  if (detail::RefCountLogEnabled()) detail::LogRefCountEvent("kept", this, kept, &typeid(*this));
+  assert(kept == 0 && "FinalRelease kept a reference to the object it was releasing");
 }
 
 const void* CQMF::GetBaseAddress() const { return dynamic_cast<const void*>(this); }

@@ -8,8 +8,12 @@
 
 #include "Tavix/QMF/Export.h"
 
-// GCC's and clang's <stdbool.h> define _Bool as a macro for bool in C++; the framework's _Bool is a
-// class of its own, so the macro must not be in force where the framework is used.
+// GCC's <stdbool.h> (and clang's in its GNU modes) defines _Bool as a macro for bool in C++; the
+// framework's _Bool is a class of its own, so the macro must not be in force where the framework
+// is used. The header is included here first so that its include guard is set and a host that
+// includes it after the framework's headers gets no macro, then a macro already defined (by a
+// host that included it before) is undone.
+#include <stdbool.h>  // NOLINT(modernize-deprecated-headers): included for its guard
 #ifdef _Bool
 #undef _Bool
 #endif

@@ -50,13 +50,19 @@ class TAVIX_QMF_API CQMF : public virtual IObject {
   /// Hook for work after construction; the framework's creators do not call it on their own.
   virtual void FinalConstruct();
   /// Runs once, just before the last Release destroys an auto-deleted object. It may take and
-  /// drop references to the object (that does not destroy it early); it must not keep one.
+  /// drop references to the object (that does not destroy it early); it must not keep one. One
+  /// that keeps a reference fails an assertion in debug builds; otherwise the object is logged
+  /// ("kept" in the reference-count log) and left alive for good, with auto-delete off.
   virtual void FinalRelease();
 
   /// The current count, for diagnostics and tests; it may change at once on other threads.
   std::uint32_t GetRefCount() const noexcept;
 
  private:
+  /// Runs FinalRelease and destroys the object, after the count of an auto-deleted one dropped
+  /// to zero.
+  void FinishLastRelease();
+
   mutable std::atomic<std::uint32_t> m_refCount;
   std::atomic<bool> m_autoDelete;
 };
