@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("compiler", __VERSION__);
   benchmark::AddCustomContext("build_type", TAVIX_BENCH_BUILD_TYPE);
   benchmark::AddCustomContext(
-      "allocator", untunedAllocator ? "as the C library starts" : "tuned as in tavix-calib");
+      "allocator", untunedAllocator ? "as the C library starts" : "tuned (TuneAllocator)");
   benchmark::AddCustomContext("Tavix.CCO.Utilities",
                               ModuleState(modules.utilities, modules.utilitiesError));
   benchmark::AddCustomContext("Tavix.CCO.Transformation",

@@ -2,7 +2,7 @@
 // hundred times, so that both batches convert and sum the same number of points: the ratio is the
 // cost per point at 1e7 over that at 1e5. Each call allocates its mass vector afresh (80 MB at
 // 1e7), which costs nothing extra per point only when the allocator hands back pages already
-// mapped (TuneAllocator, called at the start of the benchmark process as in tavix-calib).
+// mapped (TuneAllocator, called at the start of the benchmark process).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>

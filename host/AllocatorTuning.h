@@ -1,5 +1,8 @@
 // TuneAllocator: fixes the C library allocator's thresholds for a process that converts large
-// vectors again and again, once, before its first allocation of any size.
+// vectors again and again, once, before its first large allocation. The benchmark process calls
+// it. tavix-calib does not: on a report of 1e6 points it raised the program's peak resident size
+// from 66-68 MiB to 90-93 MiB (freed blocks kept as holes in the heap) for no time gained, since
+// its vectors of that size already come from the heap once one has been freed.
 //
 //   int main(int argc, char** argv) {
 //     Tavix::Host::TuneAllocator();
