@@ -19,8 +19,9 @@ namespace {
 // (80 MB) is above any threshold it accepts, so every conversion of that size mapped new pages
 // and faulted each of them in: the cost per point doubled from 1e6 points to 1e7. Serving every
 // block from the heap (no mmap for large blocks) and keeping freed memory up to this limit lets
-// each call reuse the pages of the last one. The process holds its peak size until it exits, which
-// is what it held at the peak anyway.
+// each call reuse the pages of the last one. The cost: freed blocks stay in the heap as holes, so a
+// process whose later blocks do not fit the holes of earlier ones grows (tavix-calib's peak rose by
+// a third); it suits a process that allocates vectors of the same sizes again and again.
 constexpr int kKeptFreeBytes = 1 << 30;  // 1 GiB
 // The largest mmap threshold glibc accepts: 4 MiB times the size of a long (32 MiB on 64 bits).
 constexpr int kLargestMmapThreshold = 4 * 1024 * 1024 * static_cast<int>(sizeof(long));
