@@ -4,7 +4,7 @@
 #
 #   find_package(Tavix CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE Tavix::QMF Tavix::CCOInterfaces)
-#   # LoadModule("${Tavix_MODULE_DIR}/Tavix.CCO.Utilities.so")
+#   # LoadModule("${Tavix_MODULE_DIR}/Tavix.CCO.Utilities.so")   (.dll on Windows)
 include_guard()
 include(CMakePackageConfigHelpers)
 
@@ -22,7 +22,7 @@ install(DIRECTORY
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   FILES_MATCHING PATTERN "*.h")
 
-# Modules are opened with dlopen, never linked: they are no part of the exported targets.
+# Modules are opened with the platform's loader, never linked: they are no part of the exported targets.
 foreach(_tavix_module TavixCCOUtilities TavixCCOTransformation)
   if(TARGET ${_tavix_module})
     install(TARGETS ${_tavix_module} LIBRARY DESTINATION "${TAVIX_INSTALL_MODULEDIR}")
@@ -30,6 +30,10 @@ foreach(_tavix_module TavixCCOUtilities TavixCCOTransformation)
 endforeach()
 if(TARGET tavix-calib)
   install(TARGETS tavix-calib RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+# A MinGW build's programs and DLLs need its runtime DLLs beside them.
+if(TAVIX_MINGW_RUNTIME_DLLS)
+  install(FILES ${TAVIX_MINGW_RUNTIME_DLLS} DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
 
 # The example host program, as sources that a user builds against the installed package.

@@ -19,3 +19,15 @@ function(tavix_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
 endfunction()
+
+# tavix_skipped_test(<test file> <reason>)
+#
+# Names a test file that is not built on this platform, as a CTest test that is listed but never
+# run ("Not Run (Disabled)"), so that each platform's count of skipped tests is shown with the
+# reason: SkippedOnThisPlatform.<file>.<reason>.
+function(tavix_skipped_test file reason)
+  get_filename_component(stem "${file}" NAME_WE)
+  set(name "SkippedOnThisPlatform.${stem}.${reason}")
+  add_test(NAME "${name}" COMMAND "${CMAKE_COMMAND}" -E false)
+  set_tests_properties("${name}" PROPERTIES DISABLED TRUE)
+endfunction()

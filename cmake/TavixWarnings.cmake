@@ -1,4 +1,4 @@
-# Compiler warnings shared by every target of the project.
+# Compiler warnings and link rules shared by every target of the project.
 option(TAVIX_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 function(tavix_set_warnings target)
@@ -8,6 +8,17 @@ function(tavix_set_warnings target)
   if(TAVIX_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+endfunction()
+
+# A module's export list. On ELF platforms the linker script `map` makes every other symbol
+# local (hidden visibility does not reach the standard library's template instantiations); a
+# Windows DLL exports only what is marked dllexport, so the marks alone decide there.
+function(tavix_module_exports target map)
+  if(WIN32)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
 endfunction()
 
 # Shared libraries and modules must resolve every symbol at link time, so that a missing

@@ -1,10 +1,13 @@
 // The module's exported members of the framework value types. The module carries its own copies
 // of them, so that hosts bound to these names find them in the module itself.
 //
-// Nothing runs when the module is loaded: there are no global objects with constructors, and
-// the per-thread notifications some loaders offer do not exist on this platform, so there is
-// nothing to turn off.
+// Nothing runs when the module is loaded: there are no global objects with constructors. Where
+// the loader notifies a library of every thread's start and end, DllMain.cpp turns that off.
 #include <cstring>
+
+// This file defines the value types' members, so the module exports them rather than importing
+// the framework's.
+#define TAVIX_MODULE_DEFINES_VALUE_TYPES
 
 #include "Tavix/QMF/Bool.h"
 #include "Tavix/QMF/QMF_GUID.h"

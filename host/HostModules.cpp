@@ -8,6 +8,7 @@
 #include "Tavix/QMF/IException.h"
 #include "Tavix/QMF/ObjectCreation.h"
 #include "host/HostErrors.h"
+#include "host/platform/ExecutableFile.h"
 
 #ifndef TAVIX_RELATIVE_MODULE_DIR
 #error "the build defines TAVIX_RELATIVE_MODULE_DIR, the module folder relative to the program"
@@ -17,9 +18,6 @@ namespace Tavix::Host {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// The running executable, as the kernel links it.
-constexpr const char* kSelfExecutableLink = "/proc/self/exe";
 
 /// Creates the object of `typeName` through the first factory that has the type, and cross-casts
 /// it to `Interface`.
@@ -64,12 +62,13 @@ bool IsLoadedAlready(const fs::path& path, const std::vector<fs::path>& loaded) 
 }  // namespace
 
 std::string DefaultModuleDirectory() {
+  const std::optional<std::string> executable = Platform::ExecutableFile();
+  if (!executable) return TAVIX_RELATIVE_MODULE_DIR;
+  // Paths are UTF-8 strings everywhere in the host, so that any name works on every system.
+  const fs::path folder = fs::u8path(*executable).parent_path();
   std::error_code error;
-  const fs::path executable = fs::read_symlink(kSelfExecutableLink, error);
-  if (error) return TAVIX_RELATIVE_MODULE_DIR;
-  const fs::path folder = executable.parent_path();
-  if (fs::exists(folder / kUtilitiesModuleFile, error)) return folder.string();
-  return (folder / TAVIX_RELATIVE_MODULE_DIR).lexically_normal().string();
+  if (fs::exists(folder / kUtilitiesModuleFile, error)) return folder.u8string();
+  return (folder / TAVIX_RELATIVE_MODULE_DIR).lexically_normal().u8string();
 }
 
 HostModules LoadHostModules(const std::string& directory) {
@@ -77,10 +76,10 @@ HostModules LoadHostModules(const std::string& directory) {
   modules.directory = directory;
   std::vector<fs::path> loaded;
   for (const char* file : {kUtilitiesModuleFile, kTransformationModuleFile}) {
-    const fs::path modulePath = fs::path(directory) / file;
+    const fs::path modulePath = fs::u8path(directory) / file;
     // One module file under two names is one module: its factory is listed once.
     if (IsLoadedAlready(modulePath, loaded)) continue;
-    const std::string path = modulePath.string();
+    const std::string path = modulePath.u8string();
     try {
       modules.factories.push_back(QMF::LoadModule(path));
     } catch (const QMF::CQMFPtr<QMF::IException>& exception) {

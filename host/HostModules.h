@@ -16,8 +16,9 @@
 namespace Tavix::Host {
 
 /// File names of the modules the host loads.
-inline constexpr const char* kUtilitiesModuleFile = "Tavix.CCO.Utilities.so";
-inline constexpr const char* kTransformationModuleFile = "Tavix.CCO.Transformation.so";
+inline constexpr const char* kUtilitiesModuleFile = "Tavix.CCO.Utilities" TAVIX_MODULE_SUFFIX;
+inline constexpr const char* kTransformationModuleFile =
+    "Tavix.CCO.Transformation" TAVIX_MODULE_SUFFIX;
 
 /// Qualified type names of the components the host creates through the factories.
 inline constexpr const char* kCalibrationUtilitiesTypeName =

@@ -167,7 +167,7 @@ std::string RenderResidualPlot(const CalibrationReport& report) {
          SvgNumber(kHeight) + "\" viewBox=\"0 0 " + SvgNumber(kWidth) + " " + SvgNumber(kHeight) +
          "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  const std::string sourceName = std::filesystem::path(report.source).filename().string();
+  const std::string sourceName = std::filesystem::u8path(report.source).filename().u8string();
   svg += SvgText(kWidth / 2.0, kTitleBaseline, "middle", kTitleFontSize,
                  "Mass errors: " + sourceName + " (" + ModelName(report.model) +
                      (report.fitted ? ", fitted, " : ", ") +

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, tests, host and benchmarks need, when they are missing.
+# Installs the Debian packages the build, tests, host and benchmarks need, when they are missing,
+# and those of the Windows build (the MinGW-w64 cross compiler, Wine to run its tests).
 # Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 
@@ -8,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev librsvg2-bin
   valgrind binutils python3
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
 
 missing=()

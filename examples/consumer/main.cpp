@@ -26,9 +26,9 @@ using TransformatorPtr = CQMFPtr<Tavix::CCO::ICalibrationTransformator>;
 namespace CCO = Tavix::CCO;
 namespace QMF = Tavix::QMF;
 
-/// File names of the two modules in the module folder.
-constexpr const char* kUtilitiesModule = "Tavix.CCO.Utilities.so";
-constexpr const char* kTransformationModule = "Tavix.CCO.Transformation.so";
+/// File names of the two modules in the module folder (.so, or .dll on Windows: the build says).
+constexpr const char* kUtilitiesModule = "Tavix.CCO.Utilities" TAVIX_MODULE_SUFFIX;
+constexpr const char* kTransformationModule = "Tavix.CCO.Transformation" TAVIX_MODULE_SUFFIX;
 
 /// A calibration point: a measured flight time and the known m/z of the ion.
 struct CalibrationPoint {

@@ -1,12 +1,8 @@
 // Tests of the class factory through the built module, as a host meets it: loaded by the
 // framework, or opened by hand and asked for GetClassFactory; and the module's export list.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +10,8 @@
 #include "Tavix/CCO/ICalibrationUtilities.h"
 #include "Tavix/QMF/QMF.h"
 #include "factory/FactoryTestSupport.h"
+#include "support/DynamicLibrary.h"
+#include "support/ExportedSymbols.h"
 #include "support/LiveObjectTest.h"
 #include "support/ModulePaths.h"
 
@@ -151,13 +149,14 @@ TEST_F(LoadedModuleTest, FactoryMapIsWalkedThroughItsInterface) {
 /// closed: the module stays loaded for the rest of the process, as the framework keeps modules.
 using GetClassFactoryFunction = CQMFPtr<IObject>* (*)();
 GetClassFactoryFunction OpenGetClassFactory() {
-  void* handle = dlopen(kUtilitiesModulePath, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  std::string error;
+  void* handle = OpenLibrary(kUtilitiesModulePath, &error);
   if (handle == nullptr) {
-    ADD_FAILURE() << "dlopen: " << dlerror();
+    ADD_FAILURE() << "cannot open the module: " << error;
     return nullptr;
   }
-  void* symbol = dlsym(handle, "GetClassFactory");
-  if (symbol == nullptr) ADD_FAILURE() << "dlsym: " << dlerror();
+  void* symbol = FindLibrarySymbol(handle, "GetClassFactory");
+  if (symbol == nullptr) ADD_FAILURE() << "no GetClassFactory";
   return reinterpret_cast<GetClassFactoryFunction>(symbol);
 }
 
@@ -188,44 +187,13 @@ TEST_F(OpenedModuleTest, DeletingTheHeapPointerOfGetClassFactoryReleasesItsFacto
   EXPECT_EQ(QMF::GetLiveObjectCount(), liveBefore) << "deleting the heap pointers left objects";
 }
 
-/// What the static linker may define in any shared object on its own (section starts and ends,
-/// the old-style initialisers); none of them is code of the module.
-const std::set<std::string> kToolchainSymbols{"_init", "_fini", "_edata", "_end", "__bss_start"};
-
-/// Room for one line of nm's output: an address, a kind letter and a mangled name, far below
-/// this for every symbol of the module.
-constexpr int kNmLineLength = 4096;
-
-/// The defined dynamic symbols of `path` (mangled), as `nm -D --defined-only` lists them, less
-/// the toolchain's own.
-std::set<std::string> ModuleSymbols(const std::string& path) {
-  const std::string command = std::string(TAVIX_NM) + " -D --defined-only '" + path + "'";
-  std::set<std::string> symbols;
-  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return symbols;
-  }
-  char line[kNmLineLength];
-  while (std::fgets(line, kNmLineLength, pipe.get()) != nullptr) {
-    std::istringstream fields(line);  // "<address> <kind> <name>"
-    std::string address;
-    std::string kind;
-    std::string name;
-    if (fields >> address >> kind >> name && kToolchainSymbols.count(name) == 0) {
-      symbols.insert(name);
-    }
-  }
-  return symbols;
-}
-
 TEST(ModuleExportTest, ModuleExportsOnlyItsEntryAndTheValueTypeMembers) {
   // GetClassFactory, then QMF_GUID::operator=, _Bool::operator=, _Bool::operator bool() and
   // _Bool::operator bool() const, mangled.
   const std::set<std::string> kExports{"GetClassFactory", "_ZN5Tavix8QMF_GUIDaSERKS0_",
                                        "_ZN5Tavix5_BoolaSERKS0_", "_ZN5Tavix5_BoolcvbEv",
                                        "_ZNK5Tavix5_BoolcvbEv"};
-  EXPECT_EQ(ModuleSymbols(kUtilitiesModulePath), kExports);
+  EXPECT_EQ(ExportedSymbols(kUtilitiesModulePath), kExports);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // Tests of LoadModule's refusals: a missing file, a file that is no shared library and a shared
 // library without GetClassFactory each give a framework exception naming the path and the reason.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "TestModulePaths.h"
 #include "support/CatchException.h"
 #include "support/LiveObjectTest.h"
+#include "support/TemporaryFolder.h"
 
 namespace Tavix::Testing {
 namespace {
@@ -20,25 +19,14 @@ namespace fs = std::filesystem;
 using QMF::CQMFPtr;
 using QMF::IException;
 
-/// A folder of its own under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  TemporaryFolder()
-      : m_path(fs::temp_directory_path() / ("tavix-framework-test-" + std::to_string(::getpid()))) {
-    fs::create_directories(m_path);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const fs::path& Path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
+// Parts of the loader's reasons, as this system gives them.
+#ifdef _WIN32
+constexpr const char* kMissingFileReason = "(error 126)";  // ERROR_MOD_NOT_FOUND
+constexpr const char* kNotAModuleReason = "(error 193)";   // ERROR_BAD_EXE_FORMAT
+#else
+constexpr const char* kMissingFileReason = "No such file";
+constexpr const char* kNotAModuleReason = "invalid ELF header";
+#endif
 
 using ModuleLoadingTest = LiveObjectTest;
 
@@ -58,8 +46,8 @@ TEST_F(ModuleLoadingTest, FileThatIsNoUsableModuleIsRefusedNamingItsPathAndTheRe
     const char* reasonPart;  // a part of the reason, as this system's loader gives it
   };
   const TestCase kCases[] = {
-      {"missing file", (folder.Path() / "Missing.so").string(), "No such file"},
-      {"text file", textFile.string(), "invalid ELF header"},
+      {"missing file", (folder.Path() / "Missing.so").string(), kMissingFileReason},
+      {"text file", textFile.string(), kNotAModuleReason},
       {"shared library without GetClassFactory", kNoFactoryModulePath, "GetClassFactory"},
   };
   const std::size_t registeredBefore = QMF::GetRegisteredFactories().size();

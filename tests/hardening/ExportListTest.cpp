@@ -1,45 +1,16 @@
-// The dynamic symbol tables of both modules: each defines exactly what a host binds to and
-// nothing else, so that no implementation detail of one module can interpose on another's.
+// The export lists of both modules (dynamic symbol tables, PE export tables): each defines exactly
+// what a host binds to and nothing else, so that no implementation detail of one module can
+// interpose on another's.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "support/ExportedSymbols.h"
 #include "support/ModulePaths.h"
 
 namespace Tavix::Testing {
 namespace {
-
-/// What the static linker may define in any shared object on its own (start and end of sections,
-/// the old-style initialisers); none of them is code of the module.
-const std::set<std::string> kToolchainSymbols{"_init", "_fini", "_edata", "_end", "__bss_start"};
-
-/// The defined dynamic symbols of `path`, as `nm -D --defined-only` lists them (mangled names).
-std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
-  const std::string command = std::string(TAVIX_NM) + " -D --defined-only '" + path + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  std::set<std::string> symbols;
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return symbols;
-  }
-  char line[4096];
-  while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
-    // "<address> <kind> <name>"
-    std::istringstream fields(line);
-    std::string address;
-    std::string kind;
-    std::string name;
-    if (fields >> address >> kind >> name && kToolchainSymbols.count(name) == 0) {
-      symbols.insert(name);
-    }
-  }
-  EXPECT_EQ(pclose(pipe.release()), 0) << command << " failed";
-  return symbols;
-}
 
 struct TestCase {
   const char* path;               // the module file
@@ -58,7 +29,7 @@ TEST(ExportListTest, EachModuleDefinesExactlyItsExports) {
       {kTransformationModulePath, {"GetClassFactory"}},
   };
   for (const TestCase& c : kCases) {
-    const std::set<std::string> symbols = DefinedDynamicSymbols(c.path);
+    const std::set<std::string> symbols = ExportedSymbols(c.path);
     for (const std::string& name : c.exports) {
       EXPECT_EQ(symbols.count(name), 1U) << c.path << " does not export " << name;
     }

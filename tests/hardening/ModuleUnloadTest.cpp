@@ -1,18 +1,17 @@
-// Unloading: a module built without STB_GNU_UNIQUE symbols leaves the process completely on
-// dlclose, again and again, without leaving objects or memory behind; the modules LoadModule
-// opens stay resident by design, whatever handles are closed.
-#include <dlfcn.h>
+// Unloading: a module built without STB_GNU_UNIQUE symbols leaves the process completely when
+// its last handle is closed, again and again, without leaving objects or memory behind; the
+// modules LoadModule opens stay resident by design, whatever handles are closed.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Tavix/CCO/CCO.h"
 #include "Tavix/QMF/QMF.h"
+#include "hardening/ProcessMemory.h"
 #include "hardening/ThreadGate.h"
+#include "support/DynamicLibrary.h"
 #include "support/LiveObjectTest.h"
 #include "support/ModulePaths.h"
 
@@ -52,24 +51,7 @@ constexpr bool kHeapIsMeasurable =
 constexpr bool kHeapIsMeasurable = true;
 #endif
 
-bool IsLoaded(const char* path) {
-  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return false;
-  dlclose(handle);
-  return true;
-}
-
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
-
-long ResidentPages() {
-  long size = 0;
-  long resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return resident;
-}
+bool IsLoaded(const char* path) { return IsLibraryLoaded(path); }
 
 /// What one thread does with a freshly loaded module: takes a factory of its own, creates both
 /// components through it and uses them; every object is released before the return.
@@ -92,20 +74,22 @@ std::string UseModule(GetClassFactoryFunction getClassFactory) {
   return "";
 }
 
-/// Loads the module at `path` with dlopen, runs `use` with its GetClassFactory, and unloads it;
-/// fails the test when objects are left alive or the module stays loaded.
+/// Loads the module at `path` with the platform's loader, runs `use` with its GetClassFactory, and
+/// unloads it; fails the test when objects are left alive or the module stays loaded.
 template <class Use>
 void LoadUseAndUnload(const char* path, int round, Use use) {
   const std::size_t liveBefore = QMF::GetLiveObjectCount();
-  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << dlerror();
+  std::string error;
+  void* handle = OpenLibrary(path, &error);
+  ASSERT_NE(handle, nullptr) << error;
   const auto getClassFactory =
-      reinterpret_cast<GetClassFactoryFunction>(dlsym(handle, "GetClassFactory"));
-  ASSERT_NE(getClassFactory, nullptr) << dlerror();
+      reinterpret_cast<GetClassFactoryFunction>(FindLibrarySymbol(handle, "GetClassFactory"));
+  ASSERT_NE(getClassFactory, nullptr) << "no GetClassFactory";
   use(getClassFactory);
   EXPECT_EQ(QMF::GetLiveObjectCount(), liveBefore) << "round " << round;
-  ASSERT_EQ(dlclose(handle), 0) << dlerror();
-  ASSERT_FALSE(IsLoaded(path)) << "still loaded after dlclose in round " << round;
+  ASSERT_TRUE(CloseLibrary(handle, &error)) << error;
+  ASSERT_FALSE(IsLoaded(path)) << "still loaded after its last handle was closed in round "
+                               << round;
 }
 
 class ModuleUnloadTest : public LiveObjectTest {};
@@ -113,7 +97,8 @@ class ModuleUnloadTest : public LiveObjectTest {};
 TEST_F(ModuleUnloadTest, AModuleWithoutUniqueSymbolsUnloadsEveryTimeAndLeavesNothingBehind) {
   const char* path = TAVIX_UNLOADABLE_MODULE_PATH;
   ASSERT_FALSE(IsLoaded(path)) << "loaded before the test";
-  // The first reading of /proc allocates stdio's buffers for good: take it before measuring.
+  // The first reading (of /proc on Linux) allocates stdio's buffers for good: take it before
+  // measuring.
   ResidentPages();
   std::size_t heapAfterWarmUp = 0;
   long residentAfterWarmUp = 0;
@@ -172,16 +157,17 @@ TEST_F(ModuleResidenceTest, ModulesThatLoadModuleOpenedStayResidentWhenEveryHand
     const CQMFPtr<QMF::IObjectFactory> factory = QMF::LoadModule(c.path);
     ASSERT_TRUE(factory) << c.path;
     // Close our own handle and then the one LoadModule keeps: the module has no handle left.
-    void* handle = dlopen(c.path, RTLD_NOW | RTLD_NOLOAD);
+    std::string error;
+    void* handle = HoldLoadedLibrary(c.path);
     ASSERT_NE(handle, nullptr) << c.path;
-    ASSERT_EQ(dlclose(handle), 0) << dlerror();
-    ASSERT_EQ(dlclose(handle), 0) << dlerror();
+    ASSERT_TRUE(CloseLibrary(handle, &error)) << error;
+    ASSERT_TRUE(CloseLibrary(handle, &error)) << error;
 
     EXPECT_TRUE(IsLoaded(c.path)) << c.path << " was unloaded";
     // Its code is still there: the factory it registered still answers.
     EXPECT_TRUE(factory->FindType(c.classId)) << c.path;
     // Give LoadModule's handle back: the loader returns the same handle for the same module.
-    EXPECT_EQ(dlopen(c.path, RTLD_NOW | RTLD_NOLOAD), handle) << c.path;
+    EXPECT_EQ(HoldLoadedLibrary(c.path), handle) << c.path;
   }
 }
 

@@ -2,21 +2,16 @@
 // created is destroyed and every AddRef has its Release. The log is read from the environment
 // when the framework library loads, so the scenario runs in a child process.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "hardening/RefCountLogCheck.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
+#include "support/TemporaryFolder.h"
 
 namespace Tavix::Testing {
 namespace {
@@ -26,26 +21,6 @@ namespace {
 // an exception. Fewer means the log was not written in full.
 constexpr int kScenarioMinimumCreations = 20;
 
-/// Runs `program` with TAVIX_QMF_REFCOUNT_LOG set to `logPath`; returns its exit status, or -1.
-int RunWithLog(const char* program, const std::string& logPath) {
-  std::vector<std::string> environment{"TAVIX_QMF_REFCOUNT_LOG=" + logPath};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string(*variable).rfind("TAVIX_QMF_REFCOUNT_LOG=", 0) != 0) {
-      environment.emplace_back(*variable);
-    }
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  std::string programPath(program);
-  char* argv[] = {programPath.data(), nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, program, nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path);
   std::ostringstream text;
@@ -53,21 +28,13 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-/// Runs `program` with the log going to a new temporary file, which it removes again; returns
-/// the log, and the program's exit status (or -1) in `exitCode`.
+/// Runs `program` with the log going to a file in a new temporary folder, which goes again;
+/// returns the log, and the program's exit status (or -1) in `exitCode`.
 std::string RunAndReadLog(const char* program, int& exitCode) {
-  char logPath[] = "/tmp/tavix-refcount-log-XXXXXX";
-  const int descriptor = mkstemp(logPath);
-  if (descriptor < 0) {
-    ADD_FAILURE() << "cannot make a temporary log file";
-    exitCode = -1;
-    return "";
-  }
-  close(descriptor);
-  exitCode = RunWithLog(program, logPath);
-  const std::string log = ReadFile(logPath);
-  std::remove(logPath);
-  return log;
+  const TemporaryFolder folder;
+  const std::string logPath = (folder.Path() / "refcount.log").string();
+  exitCode = RunWithVariable(program, "TAVIX_QMF_REFCOUNT_LOG", logPath);
+  return ReadFile(logPath);
 }
 
 TEST(RefCountLogTest, TheLogOfAHostScenarioBalances) {

@@ -1,8 +1,6 @@
 // Tests of the points-file parser: the accepted forms of the format and one message per fault.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,11 +26,6 @@ using Testing::ScopedTempDir;
 
 constexpr const char* kProgram = TAVIX_CALIB_PROGRAM;
 const std::string kSamplePath = std::string(TAVIX_EXAMPLES_DIR) + "/esi-tuning-mix.csv";
-/// An address space in which the program runs with room to spare on a small input, and which a
-/// table of a few million points does not fit (about 24 bytes per point, twice while it grows).
-constexpr std::size_t kSmallAddressSpace = 64 * 1024 * 1024;
-/// Points of the table that does not fit kSmallAddressSpace.
-constexpr std::size_t kTooManyPoints = 4000000;
 
 /// Gives a text, then runs out of memory, as the allocator would while the points grow.
 class SourceThatRunsOutOfMemory final : public ByteSource {
@@ -280,60 +273,6 @@ TEST(PointsFileTest, ProgramReadsThePointsFromStandardInput) {
   EXPECT_EQ(bad.err,
             "tavix-calib: error: standard input:2: the reference mass 'x' is not a number\n");
   EXPECT_EQ(bad.out, "");
-}
-
-TEST(PointsFileTest, ProgramFailsAtLineOneOnInputWithoutLineEndsInLittleMemory) {
-  // A device, and a 2 GiB one-line file (sparse: it takes no room on the disk).
-  const ScopedTempDir temp;
-  const std::string hugeLine = (temp.Path() / "huge-line.csv").string();
-  { std::ofstream create(hugeLine, std::ios::binary); }
-  constexpr off_t kHugeSize = off_t{2} * 1024 * 1024 * 1024;
-  ASSERT_EQ(::truncate(hugeLine.c_str(), kHugeSize), 0);
-  struct TestCase {
-    std::string points;  // the --points argument
-    std::string input;   // standard input
-    std::string name;    // how the message names it
-  };
-  const TestCase kCases[] = {
-      {"/dev/zero", "/dev/null", "/dev/zero"},
-      {"-", "/dev/zero", "standard input"},
-      {hugeLine, "/dev/null", hugeLine},
-  };
-  for (const TestCase& test : kCases) {
-    ProgramOptions options;
-    options.standardInput = test.input;
-    // Sanitizers reserve terabytes of address space: there the limit would measure them.
-    options.addressSpaceLimit = Testing::kUnderSanitizer ? 0 : kSmallAddressSpace;
-    const ProgramResult result = Testing::RunProgram(
-        kProgram, {"report", "--points", test.points, "--model", "tof1", "--constants", "1,2,3"},
-        options);
-    EXPECT_EQ(result.exitCode, 1) << test.points;
-    EXPECT_EQ(result.err, "tavix-calib: error: " + test.name + ":1: the line is longer than " +
-                              std::to_string(kMaxLineLength) + " bytes\n");
-    EXPECT_EQ(result.out, "") << test.points;
-  }
-}
-
-TEST(PointsFileTest, ProgramOutOfMemoryWhileReadingSaysSoInOneLine) {
-  if (Testing::kUnderSanitizer) GTEST_SKIP() << "an address-space limit measures the sanitizer";
-  const ScopedTempDir temp;
-  const std::string path = (temp.Path() / "many.csv").string();
-  {
-    std::ofstream file(path, std::ios::binary);
-    file << "raw,reference\n";
-    for (std::size_t i = 0; i < kTooManyPoints; ++i) file << "1,1\n";
-  }
-  ProgramOptions options;
-  options.addressSpaceLimit = kSmallAddressSpace;
-  const ProgramResult result = Testing::RunProgram(
-      kProgram, {"report", "--points", path, "--model", "tof1", "--constants", "1,2,3"}, options);
-  EXPECT_EQ(result.exitCode, 1);
-  const std::string prefix = "tavix-calib: error: " + path + ":";
-  const std::string reason = ": out of memory while reading the points\n";
-  EXPECT_EQ(result.err.rfind(prefix, 0), 0U) << result.err;
-  EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
-  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-  EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

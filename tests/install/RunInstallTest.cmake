@@ -1,6 +1,14 @@
 # Script of the install test (cmake -P): install, build the installed example host program
-# against the installed package, run it, and run the installed tavix-calib.
+# against the installed package, run it, and run the installed tavix-calib. A Windows build
+# (WINDOWS true) builds the example with its toolchain file and runs both programs under its
+# EMULATOR (words joined with '|'), with nothing but the installation to find their DLLs in.
 cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(exe_suffix "")
+if(WINDOWS)
+  set(exe_suffix ".exe")
+endif()
 
 set(prefix "${WORK_DIR}/prefix")
 set(consumer_build "${WORK_DIR}/consumer-build")
@@ -17,18 +25,33 @@ endfunction()
 run_step("cmake --install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
 # The layout the package promises.
-foreach(file
-    "include/Tavix/QMF/QMF.h"
-    "include/Tavix/CCO/CCO.h"
+if(WINDOWS)
+  set(platform_files
+    "bin/Tavix.QMF.dll"
+    "bin/Tavix.CCO.Interfaces.dll"
+    "bin/libstdc++-6.dll"
+    "bin/libgcc_s_seh-1.dll"
+    "bin/libwinpthread-1.dll"
+    "${INSTALL_MODULEDIR}/Tavix.CCO.Utilities.dll"
+    "${INSTALL_MODULEDIR}/Tavix.CCO.Transformation.dll"
+    "bin/tavix-calib.exe")
+else()
+  set(platform_files
     "${INSTALL_LIBDIR}/libTavix.QMF.so"
     "${INSTALL_LIBDIR}/libTavix.CCO.Interfaces.so"
     "${INSTALL_MODULEDIR}/Tavix.CCO.Utilities.so"
     "${INSTALL_MODULEDIR}/Tavix.CCO.Transformation.so"
-    "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfig.cmake"
-    "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfigVersion.cmake"
-    "${INSTALL_EXAMPLEDIR}/consumer/CMakeLists.txt"
-    "${INSTALL_EXAMPLEDIR}/consumer/main.cpp"
     "bin/tavix-calib")
+endif()
+list(APPEND platform_files
+    "${INSTALL_EXAMPLEDIR}/consumer/CMakeLists.txt"
+    "${INSTALL_EXAMPLEDIR}/consumer/main.cpp")
+foreach(file
+    "include/Tavix/QMF/QMF.h"
+    "include/Tavix/CCO/CCO.h"
+    ${platform_files}
+    "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfig.cmake"
+    "${INSTALL_LIBDIR}/cmake/Tavix/TavixConfigVersion.cmake")
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -46,9 +69,21 @@ run_step("configuring the consumer" ${CMAKE_COMMAND}
   "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
   "-DCMAKE_CXX_FLAGS=${consumer_flags}"
   "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
-  "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}")
+  "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
+  "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+  # A cross build searches packages only under its system root: it is told where this one is.
+  "-DTavix_DIR=${prefix}/${INSTALL_LIBDIR}/cmake/Tavix"
+  "-DTAVIX_WINE_PREFIX=${WINE_PREFIX}")
 run_step("building the consumer" ${CMAKE_COMMAND} --build "${consumer_build}")
-run_step("running the consumer" "${consumer_build}/tavix-consumer")
+if(WINDOWS)
+  # The consumer lies outside the installation: the installed bin/ is its library path.
+  run_step("running the consumer" ${CMAKE_COMMAND} -E env "WINEPATH=${prefix}/bin"
+    ${emulator} "${consumer_build}/tavix-consumer.exe")
+else()
+  run_step("running the consumer" "${consumer_build}/tavix-consumer")
+endif()
+# Windows programs end their lines with CR LF on a text-mode stream.
+string(REPLACE "\r\n" "\n" step_output "${step_output}")
 message(STATUS "consumer: ${step_output}")
 # It found the modules in the package's module folder, and went through every step: the chain,
 # the errors and figures, and the checker's refusal caught as a framework exception.
@@ -66,7 +101,7 @@ endforeach()
 # The installed program finds libTavix.QMF.so through its run path and the modules through
 # ../lib/tavix/modules, with nothing in the environment to help it.
 run_step("running the installed tavix-calib" ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
-  "${prefix}/bin/tavix-calib" types)
+  --unset=WINEPATH ${emulator} "${prefix}/bin/tavix-calib${exe_suffix}" types)
 foreach(name Tavix.CCO.Utilities.CalibrationUtilities Tavix.CCO.Utilities.CalibrationTOFUtilities)
   string(FIND "${step_output}" "${name}" at)
   if(at EQUAL -1)
@@ -75,7 +110,11 @@ foreach(name Tavix.CCO.Utilities.CalibrationUtilities Tavix.CCO.Utilities.Calibr
 endforeach()
 
 # Each installed module resolves its own libraries from where it lies (its run path), not only
-# because the host happened to load them first.
+# because the host happened to load them first. (Windows has no run path: a module's DLLs are
+# those the host loaded from bin/.)
+if(WINDOWS)
+  return()
+endif()
 foreach(module Tavix.CCO.Utilities.so Tavix.CCO.Transformation.so)
   run_step("ldd ${module}" ldd "${prefix}/${INSTALL_MODULEDIR}/${module}")
   if(step_output MATCHES "not found")

@@ -1,8 +1,6 @@
-// Tests of the module file as a host sees it: opened with dlopen, it exports its own copies of
-// the four value-type members, which behave when called through their addresses, and no class
-// of its own.
-#include <dlfcn.h>
-
+// Tests of the module file as a host sees it: opened with the platform's loader, it exports its
+// own copies of the four value-type members, which behave when called through their addresses,
+// and no class of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "DynamicSymbols.h"
 #include "Tavix/QMF/QMF.h"
+#include "support/DynamicLibrary.h"
 #include "support/ModulePaths.h"
 
 namespace Tavix::Testing {
@@ -34,17 +33,14 @@ using ConstBoolToBool = bool (*)(const _Bool* self);
 
 class ModuleExportsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_handle = dlopen(kUtilitiesModulePath, RTLD_NOW | RTLD_LOCAL);
-    if (s_handle == nullptr) s_loadError = dlerror();
-  }
+  static void SetUpTestSuite() { s_handle = OpenLibrary(kUtilitiesModulePath, &s_loadError); }
   // The module stays loaded, as the framework keeps every module it loads.
 
   void SetUp() override { ASSERT_NE(s_handle, nullptr) << s_loadError; }
 
   template <class Function>
   static Function Member(const char* mangled) {
-    void* symbol = dlsym(s_handle, mangled);
+    void* symbol = FindLibrarySymbol(s_handle, mangled);
     return reinterpret_cast<Function>(symbol);
   }
 
@@ -58,13 +54,13 @@ std::string ModuleExportsTest::s_loadError;
 TEST_F(ModuleExportsTest, ModuleExportsItsOwnCopiesOfTheValueTypeMembers) {
   const std::filesystem::path modulePath = std::filesystem::canonical(kUtilitiesModulePath);
   for (const char* name : {kGuidAssign, kBoolAssign, kBoolToBool, kConstBoolToBool}) {
-    void* symbol = dlsym(s_handle, name);
+    void* symbol = FindLibrarySymbol(s_handle, name);
     ASSERT_NE(symbol, nullptr) << Demangle(name) << " is not exported";
     // The framework library defines the same members; the module's must be its own.
-    Dl_info info{};
-    ASSERT_NE(dladdr(symbol, &info), 0) << Demangle(name);
-    EXPECT_EQ(std::filesystem::canonical(info.dli_fname), modulePath)
-        << Demangle(name) << " resolves to " << info.dli_fname;
+    const std::string file = LibraryFileOf(symbol);
+    ASSERT_FALSE(file.empty()) << Demangle(name);
+    EXPECT_EQ(std::filesystem::canonical(file), modulePath)
+        << Demangle(name) << " resolves to " << file;
   }
 }
 

@@ -1,13 +1,12 @@
 // Object creation by class identifier, the factory registry and module loading.
 #include "Tavix/QMF/ObjectCreation.h"
 
-#include <dlfcn.h>
-
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "BuiltinTypes.h"
+#include "ModuleLoader.h"
 #include "Tavix/QMF/IException.h"
 
 namespace Tavix::QMF {
@@ -69,17 +68,15 @@ CQMFPtr<IObject> Create(const QMF_GUID& classId, const std::string& version,
                                   GuidToString(classId));
 }
 
-[[noreturn]] void ThrowLoadFailure(int line, const std::string& path, const std::string& reason) {
-  detail::ThrowFrameworkException(__FILE__, line, "Tavix::QMF::LoadModule",
-                                  "Tavix.QMF.Exception.ModuleLoadFailed", path + ": " + reason);
-}
-
-std::string LoaderError() {
-  const char* error = dlerror();
-  return error != nullptr ? std::string(error) : std::string("unknown loader error");
-}
-
 }  // namespace
+
+namespace detail {
+void ThrowModuleLoadFailure(const char* sourceFile, int line, const std::string& path,
+                            const std::string& reason) {
+  ThrowFrameworkException(sourceFile, line, "Tavix::QMF::LoadModule",
+                          "Tavix.QMF.Exception.ModuleLoadFailed", path + ": " + reason);
+}
+}  // namespace detail
 
 CQMFPtr<IObject> CreateQMFObjectWithArgs(const QMF_GUID& classId, const std::string& version,
                                          const std::vector<CQMFPtr<IObject>>& args) {
@@ -104,28 +101,31 @@ CQMFPtr<IObjectFactory> LoadModule(const std::string& path) {
   // its registration together, so that concurrent loads of one file register one factory.
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> loadLock(registry.loadMutex);
-  dlerror();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (handle == nullptr) ThrowLoadFailure(__LINE__, path, LoaderError());
+  const detail::ModuleHandle handle = detail::OpenResidentModule(path);
   const auto known = registry.modules.find(handle);
   if (known != registry.modules.end()) {
-    dlclose(handle);  // RTLD_NODELETE keeps it mapped; this only drops the extra handle.
+    detail::DropModuleHold(handle);  // the module stays loaded; this only drops the extra hold
     return known->second;
   }
-  dlerror();
-  void* symbol = dlsym(handle, "GetClassFactory");
-  if (symbol == nullptr) {
-    const std::string reason = "no GetClassFactory entry (" + LoaderError() + ")";
-    dlclose(handle);
-    ThrowLoadFailure(__LINE__, path, reason);
+  void* symbol = nullptr;
+  try {
+    symbol = detail::FindModuleFunction(handle, path, "GetClassFactory");
+  } catch (...) {
+    detail::DropModuleHold(handle);
+    throw;
   }
   const auto getClassFactory = reinterpret_cast<GetClassFactoryFunction>(symbol);
   CQMFPtr<IObject>* heapPointer = getClassFactory();
-  if (heapPointer == nullptr) ThrowLoadFailure(__LINE__, path, "GetClassFactory returned null");
+  if (heapPointer == nullptr) {
+    detail::ThrowModuleLoadFailure(__FILE__, __LINE__, path, "GetClassFactory returned null");
+  }
   // The module's heap pointer is freed by the module's own deleting destructor.
   CQMFPtr<IObjectFactory> factory(*heapPointer);
   delete heapPointer;
-  if (!factory) ThrowLoadFailure(__LINE__, path, "GetClassFactory returned no IObjectFactory");
+  if (!factory) {
+    detail::ThrowModuleLoadFailure(__FILE__, __LINE__, path,
+                                   "GetClassFactory returned no IObjectFactory");
+  }
   registry.modules.emplace(handle, factory);
   RegisterFactory(factory);
   return factory;

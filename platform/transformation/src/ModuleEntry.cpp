@@ -12,8 +12,7 @@
 /// A new heap pointer holding the only reference to a new factory of the module's eight
 /// component types; the caller deletes the pointer (its deleting destructor is this module's).
 /// Every call makes a new factory.
-extern "C" __attribute__((visibility("default"))) Tavix::QMF::CQMFPtr<Tavix::QMF::IObject>*
-GetClassFactory() {
+extern "C" TAVIX_QMF_DLL_EXPORT Tavix::QMF::CQMFPtr<Tavix::QMF::IObject>* GetClassFactory() {
   namespace Transformation = Tavix::CCO::Transformation;
   const Tavix::QMF::CQMFPtr<Tavix::QMF::IObjectFactory> factory =
       Tavix::QMF::Factory::CreateTypeListFactory({

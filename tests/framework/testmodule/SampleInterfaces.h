@@ -8,10 +8,17 @@
 
 #include <string>
 
+#include "Tavix/QMF/Export.h"
 #include "Tavix/QMF/IObject.h"
 #include "Tavix/QMF/QMF_GUID.h"
 
-#define TAVIX_SAMPLE_API __attribute__((visibility("default")))
+// Exported by the sample interface library (which defines TAVIX_SAMPLE_BUILDING), imported by
+// the module and the tests.
+#if defined(TAVIX_SAMPLE_BUILDING)
+#define TAVIX_SAMPLE_API TAVIX_QMF_DLL_EXPORT
+#else
+#define TAVIX_SAMPLE_API TAVIX_QMF_DLL_IMPORT
+#endif
 
 namespace Tavix::Testing {
 

@@ -10,7 +10,7 @@
 #include "SampleInterfaces.h"
 #include "Tavix/QMF/QMF.h"
 
-#define TAVIX_SAMPLE_MODULE_EXPORT __attribute__((visibility("default")))
+#define TAVIX_SAMPLE_MODULE_EXPORT TAVIX_QMF_DLL_EXPORT
 
 namespace Tavix::Testing::SampleModule {
 

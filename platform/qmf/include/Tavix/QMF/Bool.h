@@ -22,7 +22,7 @@ namespace Tavix {
 
 /// One byte holding 0 or 1. Converts from and to bool; the conversions and the assignment are out
 /// of line because component modules export their own copies of them.
-struct TAVIX_QMF_API _Bool {
+struct TAVIX_QMF_VALUE_API _Bool {
   _Bool() noexcept : m_value(0) {}
   _Bool(bool value) noexcept : m_value(value ? 1 : 0) {}  // NOLINT: implicit by design
   _Bool(const _Bool& other) noexcept = default;

@@ -41,12 +41,15 @@ CQMFPtr<IObject> CreateQMFObjectWithArgs(const QMF_GUID& classId, std::int32_t c
   return detail::CreateQMFObjectWithCountedArgs(classId, count, list);
 }
 
-/// Loads a component module with dlopen (RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), calls its
-/// exported GetClassFactory, registers the factory and returns it. Loading a module that is
+/// Loads a component module (`path` in UTF-8) with all its symbols bound (on ELF platforms with
+/// dlopen, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE; on Windows with LoadLibraryExW, pinned), calls
+/// its exported GetClassFactory, registers the factory and returns it. Loading a module that is
 /// already loaded returns the factory registered for it the first time. A loaded module stays
 /// loaded until the process ends, so that its objects never outlive their code. Throws
-/// "Tavix.QMF.Exception.ModuleLoadFailed" naming the path and the loader's reason when the file
-/// is missing, is no module, or has no usable GetClassFactory. Thread-safe.
+/// "Tavix.QMF.Exception.ModuleLoadFailed" naming the path and the reason in words when the file
+/// is missing, is no module, is damaged or truncated (an ELF file's headers are checked against
+/// the file before it is mapped), is built for another platform, or has no usable
+/// GetClassFactory. Thread-safe.
 TAVIX_QMF_API CQMFPtr<IObjectFactory> LoadModule(const std::string& path);
 
 /// Registers a factory built in-process; a null one is ignored. Thread-safe.

@@ -14,7 +14,7 @@ namespace Tavix {
 
 /// A 16-byte identifier laid out as one 32-bit, two 16-bit and eight 8-bit fields, in the order
 /// of its text form. Ordered field by field, which is the order of every GUID-keyed map.
-struct TAVIX_QMF_API QMF_GUID {
+struct TAVIX_QMF_VALUE_API QMF_GUID {
   std::uint32_t Data1;
   std::uint16_t Data2;
   std::uint16_t Data3;

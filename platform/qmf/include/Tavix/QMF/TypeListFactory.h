@@ -1,7 +1,7 @@
 // CreateTypeListFactory: a class factory over a list of type records, for component modules that
 // need no factory of their own.
 //
-//   extern "C" __attribute__((visibility("default"))) CQMFPtr<IObject>* GetClassFactory() {
+//   extern "C" TAVIX_QMF_DLL_EXPORT CQMFPtr<IObject>* GetClassFactory() {
 //     return new CQMFPtr<IObject>(Factory::CreateTypeListFactory({Widget::GetStaticType()}));
 //   }
 #pragma once
