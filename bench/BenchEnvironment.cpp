@@ -97,6 +97,17 @@ TransformatorPtr CreateTof1Function(const Tof1Constants& constants) {
                          "the TOF1 calibration function");
 }
 
+TransformatorPtr CreateTof2Function(const Tof2Constants& constants) {
+  RequireTransformationModule();
+  const double* c = constants.c;
+  return AsTransformator(
+      QMF::CreateQMFObjectWithArgs(
+          CCO::TOF2CalibrationFunctionClassId(), CCO::kComponentVersion,
+          {QMF::Real64::Create(c[0]), QMF::Real64::Create(c[1]), QMF::Real64::Create(c[2]),
+           QMF::Real64::Create(c[3]), QMF::Real64::Create(c[4])}),
+      "the TOF2 calibration function");
+}
+
 TransformatorPtr WrapPlainDecorator(const TransformatorPtr& inner) {
   RequireTransformationModule();
   return AsTransformator(

@@ -57,6 +57,8 @@ QMF::CQMFPtr<CCO::ICalibrationUtilities> CreateUtilities();
 
 /// A reference TOF1 calibration function with `constants`.
 TransformatorPtr CreateTof1Function(const Tof1Constants& constants);
+/// A reference TOF2 calibration function with `constants`.
+TransformatorPtr CreateTof2Function(const Tof2Constants& constants);
 /// The reference plain decorator around `inner`.
 TransformatorPtr WrapPlainDecorator(const TransformatorPtr& inner);
 /// The reference index-bounds checker around `inner`.

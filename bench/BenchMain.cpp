@@ -4,11 +4,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "bench/BenchEnvironment.h"
 #include "bench/SummaryReporter.h"
+#include "host/AllocatorTuning.h"
 
 namespace {
 
@@ -43,9 +45,15 @@ std::string ModuleState(const Tavix::QMF::CQMFPtr<Tavix::QMF::IObjectFactory>& f
   return factory ? std::string("loaded") : "NOT LOADED: " + error;
 }
 
+// Set to any value, this leaves the C library's allocator as it starts, to measure what
+// TuneAllocator changes.
+constexpr const char* kUntunedAllocatorVariable = "TAVIX_BENCH_UNTUNED_ALLOCATOR";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool untunedAllocator = std::getenv(kUntunedAllocatorVariable) != nullptr;
+  if (!untunedAllocator) Tavix::Host::TuneAllocator();
   const bool console = WantsConsole(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -54,6 +62,8 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("usable_cpus", UsableCpus());
   benchmark::AddCustomContext("compiler", __VERSION__);
   benchmark::AddCustomContext("build_type", TAVIX_BENCH_BUILD_TYPE);
+  benchmark::AddCustomContext(
+      "allocator", untunedAllocator ? "as the C library starts" : "tuned (TuneAllocator)");
   benchmark::AddCustomContext("Tavix.CCO.Utilities",
                               ModuleState(modules.utilities, modules.utilitiesError));
   benchmark::AddCustomContext("Tavix.CCO.Transformation",

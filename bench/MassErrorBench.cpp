@@ -12,42 +12,19 @@
 
 #include "bench/BenchEnvironment.h"
 #include "bench/InlineFloors.h"
+#include "bench/MassErrorCommon.h"
 #include "bench/PairedTiming.h"
 #include "bench/TofData.h"
 
 namespace Tavix::Bench {
 namespace {
 
-/// Goal of the module's mass-error operations against their floors.
-constexpr double kMassErrorGoal = 1.10;
 /// Points converted per timed batch: enough that a batch lasts tens of microseconds, far above
 /// the clock's resolution and cost.
 constexpr std::size_t kPointsPerBatch = 10000;
-/// The module and the floor compute the same figure from the same formula; they may differ only
-/// by the rounding of differently ordered operations, far below this relative tolerance. Element
-/// by element it is also taken as an absolute one, for ppm errors near zero.
-constexpr double kAgreementTolerance = 1.0e-9;
 
 std::size_t CallsPerBatch(std::size_t points) {
   return std::max<std::size_t>(1, kPointsPerBatch / points);
-}
-
-void RequireAgreement(double module, double floor, const char* what) {
-  if (!(std::fabs(module - floor) <= kAgreementTolerance * std::fabs(floor))) {
-    throw std::runtime_error(std::string(what) + ": module " + std::to_string(module) +
-                             " and floor " + std::to_string(floor) + " disagree");
-  }
-}
-
-void RequireAgreement(const std::vector<double>& module, const std::vector<double>& floor,
-                      const char* what) {
-  if (module.size() != floor.size()) throw std::runtime_error(std::string(what) + ": sizes differ");
-  for (std::size_t i = 0; i < module.size(); ++i) {
-    if (!(std::fabs(module[i] - floor[i]) <=
-          kAgreementTolerance * std::fabs(floor[i]) + kAgreementTolerance)) {
-      throw std::runtime_error(std::string(what) + ": element " + std::to_string(i) + " differs");
-    }
-  }
 }
 
 /// Which deviation operation a benchmark measures.
@@ -140,8 +117,7 @@ void BM_GetMassErrorsPpm(benchmark::State& state, ErrorsFloor floorKind) {
 }
 
 // What the deviation operations cannot do without: the one RawToMassVector call of the reference
-// TOF1 function, against the same conversion inline into a vector reserved once. For
-// information: it shows how much of the deviation figures is the transformator's own.
+// TOF1 function, against the same conversion inline into a vector reserved once.
 void BM_RawToMassVector_vs_InlineConversion(benchmark::State& state) {
   const auto points = static_cast<std::size_t>(state.range(0));
   TransformatorPtr function;
@@ -164,7 +140,7 @@ void BM_RawToMassVector_vs_InlineConversion(benchmark::State& state) {
   }
   const std::size_t calls = CallsPerBatch(points);
   RunPaired(
-      state, calls, kNoGoal,
+      state, calls, kVectorConversionGoal,
       [&] {
         for (std::size_t c = 0; c < calls; ++c) {
           function->RawToMassVector(data.raw, moduleMasses);
@@ -181,36 +157,23 @@ void BM_RawToMassVector_vs_InlineConversion(benchmark::State& state) {
       });
 }
 
-/// The point counts of the mass-error families: a typical calibration size and two large ones.
-constexpr int64_t kSmallPointCount = 1000;
-constexpr int64_t kLargePointCount = 100000;
-constexpr int64_t kHugePointCount = 1000000;
-
-void PointCounts(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgName("n")
-      ->Arg(kSmallPointCount)
-      ->Arg(kLargePointCount)
-      ->Arg(kHugePointCount)
-      ->UseManualTime()
-      ->Unit(benchmark::kMicrosecond);
-}
-
 BENCHMARK_CAPTURE(BM_MassErrorStdDev, GetMassErrorStdDevPpm_vs_InlineLoop, Deviation::kPpm,
                   DeviationFloor::kInline)
-    ->Apply(PointCounts);
+    ->Apply(MassErrorPointCounts);
 BENCHMARK_CAPTURE(BM_MassErrorStdDev, GetMassErrorStdDev_vs_InlineLoop, Deviation::kMass,
                   DeviationFloor::kInline)
-    ->Apply(PointCounts);
+    ->Apply(MassErrorPointCounts);
 BENCHMARK_CAPTURE(BM_MassErrorStdDev, GetMassErrorStdDevPpm_vs_ContractFloor, Deviation::kPpm,
                   DeviationFloor::kContract)
-    ->Apply(PointCounts);
+    ->Apply(MassErrorPointCounts);
 BENCHMARK_CAPTURE(BM_MassErrorStdDev, GetMassErrorStdDev_vs_ContractFloor, Deviation::kMass,
                   DeviationFloor::kContract)
-    ->Apply(PointCounts);
-BENCHMARK(BM_RawToMassVector_vs_InlineConversion)->Apply(PointCounts);
+    ->Apply(MassErrorPointCounts);
+BENCHMARK(BM_RawToMassVector_vs_InlineConversion)->Apply(MassErrorPointCounts);
 BENCHMARK_CAPTURE(BM_GetMassErrorsPpm, vs_ContractFloor, ErrorsFloor::kContract)
-    ->Apply(PointCounts);
-BENCHMARK_CAPTURE(BM_GetMassErrorsPpm, vs_InlineLoop, ErrorsFloor::kInline)->Apply(PointCounts);
+    ->Apply(MassErrorPointCounts);
+BENCHMARK_CAPTURE(BM_GetMassErrorsPpm, vs_InlineLoop, ErrorsFloor::kInline)
+    ->Apply(MassErrorPointCounts);
 
 }  // namespace
 }  // namespace Tavix::Bench

@@ -40,6 +40,21 @@ inline double Tof1Mass(const Tof1Constants& c, double t) {
 /// Whether Tof1Mass maps t to a mass: the reference function refuses d < 0 (and NaN).
 inline bool Tof1Maps(const Tof1Constants& c, double t) { return t - c.c1 >= 0.0; }
 
+/// Constants of the TOF2 law t = c1 + c2·u + c3·u² + c4·u³ + c5·u⁴ with u = √m.
+struct Tof2Constants {
+  double c[5];  // c1 to c5
+};
+
+/// The TOF1 constants above with small terms in m^1.5 and m², of the order of a fitted TOF2 law;
+/// the law rises over the whole calibrated range.
+inline constexpr Tof2Constants kBenchTof2{{100.0, 1500.0, 0.02, 1.0e-4, -4.0e-7}};
+
+/// t of the TOF2 law in Horner's form in u, as the reference function evaluates it.
+inline double Tof2FlightTime(const Tof2Constants& k, double mass) {
+  const double u = std::sqrt(mass);
+  return k.c[0] + u * (k.c[1] + u * (k.c[2] + u * (k.c[3] + u * k.c[4])));
+}
+
 /// Pairs of flight time and reference mass, element i of each belonging together.
 struct CalibrationPoints {
   std::vector<double> raw;              // ns

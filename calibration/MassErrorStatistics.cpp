@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,14 @@ void RequireTransformator(const TransformatorPtr& transformator, const char* fun
 double PpmError(double difference, double referenceMass) {
   return referenceMass > 0.0 ? (difference / referenceMass) * kPartsPerMillion
                              : kNonPositiveReferenceError;
+}
+
+// The body of GetMassErrorPpm past its argument check: one conversion, whatever the reference mass,
+// then the ppm error.
+double MassErrorPpmOf(ICalibrationTransformator& transformator, double rawValue,
+                      double referenceMass) {
+  const double mass = transformator.RawToMass(rawValue);
+  return PpmError(mass - referenceMass, referenceMass);
 }
 
 enum class ErrorUnit { kMass, kPpm };
@@ -147,7 +156,11 @@ double BiasCorrectedDeviation(double sumOfSquares, std::size_t pairCount,
 }  // namespace detail
 
 // Each pair goes through this object's own GetMassErrorPpm (virtual, so an override in a derived
-// component applies here too), with its own counted copy of the transformator. The errors go
+// component applies here too), with its own counted copy of the transformator. On an object of
+// exactly this class the interface call would reach this class's GetMassErrorPpm, so its body is
+// run directly on the pair's counted copy: the same conversion, the same references taken and
+// given back, the same result, without the virtual call and the argument check (the
+// transformator was checked once) around the pair's two reference-count updates. The errors go
 // straight into errorsPpm, whose storage is reused from call to call; only when errorsPpm is one
 // of the input vectors are they gathered apart, replacing its content at the end. Either way,
 // when a conversion throws, errorsPpm holds the errors of the pairs before the failing one.
@@ -163,10 +176,18 @@ void CalibrationUtilities::GetMassErrorsPpm(TransformatorPtr transformator,
   errors.clear();
   errors.reserve(pairCount);
   ICalibrationUtilities& self = *this;
+  const bool exactlyThisClass = typeid(*this) == typeid(CalibrationUtilities);
   try {
-    for (std::size_t i = 0; i < pairCount; ++i) {
-      errors.push_back(
-          self.GetMassErrorPpm(TransformatorPtr(transformator), rawValues[i], referenceMasses[i]));
+    if (exactlyThisClass) {
+      for (std::size_t i = 0; i < pairCount; ++i) {
+        const TransformatorPtr pairTransformator(transformator);
+        errors.push_back(MassErrorPpmOf(*pairTransformator, rawValues[i], referenceMasses[i]));
+      }
+    } else {
+      for (std::size_t i = 0; i < pairCount; ++i) {
+        errors.push_back(self.GetMassErrorPpm(TransformatorPtr(transformator), rawValues[i],
+                                              referenceMasses[i]));
+      }
     }
   } catch (...) {
     if (errorsAliasAnInput) errorsPpm = std::move(apart);
@@ -180,8 +201,7 @@ void CalibrationUtilities::GetMassErrorsPpm(TransformatorPtr transformator,
 double CalibrationUtilities::GetMassErrorPpm(TransformatorPtr transformator, double rawValue,
                                              double referenceMass) {
   RequireTransformator(transformator, kMassErrorPpmName);
-  const double mass = transformator->RawToMass(rawValue);
-  return PpmError(mass - referenceMass, referenceMass);
+  return MassErrorPpmOf(*transformator, rawValue, referenceMass);
 }
 
 double CalibrationUtilities::GetMassErrorStdDev(TransformatorPtr transformator,

@@ -73,6 +73,26 @@ constexpr double kGammaUnderflowArgument = -170.5674972726612;
 // factor e^0.01 of overflowing (and overflows for |x| below 1/1.797e308 = 5.56e-309).
 constexpr double kGammaSmallestArgument = 2.2474362225598545e-308;
 
+// Γ(1 + y) for 0 ≤ y ≤ 1: kGammaSeriesOffset + ChebyshevSeries(status, 2y − 1, kGammaSeries,
+// kGammaSeriesTermCount), evaluated here in Gamma's own code, with the same operations in the same
+// order and so with the same result. Gamma's y always passes the series' argument checks, which
+// are left out, and the recurrence's first step, from b0 = b1 = b2 = 0, gives exactly the last
+// coefficient, where the loop starts. 4y − 2 is exactly 2·(2y − 1): both scalings by two are exact
+// and the subtraction rounds alike.
+double GammaOfOnePlus(double y) {
+  const double twox = 4.0 * y - 2.0;
+  double b0 = kGammaSeries[kGammaSeriesTermCount - 1];
+  double b1 = 0.0;
+  double b2 = 0.0;
+#pragma GCC unroll kGammaSeriesTermCount
+  for (int32_t i = 2; i <= kGammaSeriesTermCount; ++i) {
+    b2 = b1;
+    b1 = b0;
+    b0 = twox * b1 - b2 + kGammaSeries[kGammaSeriesTermCount - i];
+  }
+  return kGammaSeriesOffset + (b0 - b2) * 0.5;
+}
+
 // Truncation toward zero to a 32-bit integer; only defined for arguments inside its range, which
 // every caller guarantees by its own range checks.
 int32_t TruncateToInt32(double x) {
@@ -184,8 +204,7 @@ double CSpecialFunctions::Gamma(int32_t& status, double x) const noexcept {
       n = n - 1;
     }
     const double y = x - n;
-    double value = kGammaSeriesOffset +
-                   ChebyshevSeries(status, 2.0 * y - 1.0, kGammaSeries, kGammaSeriesTermCount);
+    double value = GammaOfOnePlus(y);
     n = n - 1;
     if (n >= 0) {
       // A fixed number of factors, those past n being 1.0 (an exact product): unrolled, it is a

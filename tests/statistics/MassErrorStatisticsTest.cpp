@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -272,6 +273,46 @@ TEST_F(MassErrorStatisticsTest, MassErrorsPpmGoesThroughTheComponentsOwnMassErro
   EXPECT_EQ(marking->refCounts, std::vector<std::uint32_t>(3, refCountBefore + 2));
   EXPECT_EQ(fake->rawToMassCalls, 0) << "the override replaces the conversion";
   ExpectReferencesReleased("after GetMassErrorsPpm");
+}
+
+// A derived component that overrides nothing: its GetMassErrorsPpm takes the interface call per
+// pair, while an object of exactly CalibrationUtilities runs the same body directly; both must
+// give the same bits and take the same references.
+class UnchangedUtilities : public CalibrationUtilities {};
+
+TEST_F(MassErrorStatisticsTest, MassErrorsPpmGivesTheSameErrorsAndReferencesOnEitherCallPath) {
+  const RecordingTransformator* observed = fake.Get();
+  std::vector<std::uint32_t> refCountsSeen;
+  fake->conversion = [observed, &refCountsSeen](double raw) {
+    refCountsSeen.push_back(RefCount(observed));
+    return kConversionScale * raw + 1e-3;
+  };
+  const std::vector<double> raws{50.0, 0.1, 1e6, -3.0, 7.25, kNaN};
+  const std::vector<double> references{100.0, 0.2, 2e6, 5.0, 0.0, 14.5};
+  const QMF::CQMFPtr<ICalibrationUtilities> unchanged(
+      QMF::CQMFPtr<UnchangedUtilities>(new UnchangedUtilities()));
+  const struct {
+    const char* path;
+    QMF::CQMFPtr<ICalibrationUtilities> component;
+  } kPaths[] = {{"exactly CalibrationUtilities", utilities}, {"derived", unchanged}};
+
+  std::vector<double> expected;
+  for (std::size_t i = 0; i < raws.size(); ++i) {
+    expected.push_back(utilities->GetMassErrorPpm(transformator, raws[i], references[i]));
+  }
+  for (const auto& p : kPaths) {
+    refCountsSeen.clear();
+    std::vector<double> errors;
+    p.component->GetMassErrorsPpm(transformator, raws, references, errors);
+    ASSERT_EQ(errors.size(), expected.size()) << p.path;
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+      EXPECT_TRUE(std::memcmp(&errors[i], &expected[i], sizeof(double)) == 0)
+          << p.path << ", pair " << i << ": " << errors[i] << " against " << expected[i];
+    }
+    // The caller's references, the by-value argument and the pair's own counted copy.
+    EXPECT_EQ(refCountsSeen, std::vector<std::uint32_t>(raws.size(), refCountBefore + 2)) << p.path;
+    ExpectReferencesReleased(p.path);
+  }
 }
 
 TEST_F(MassErrorStatisticsTest, MassErrorsPpmMayWriteOverOneOfItsInputs) {

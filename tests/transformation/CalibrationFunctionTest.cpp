@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -419,6 +423,186 @@ TEST_F(CalibrationFunctionTest, ConstantsObjectsCreatedAloneHoldTheirValues) {
   clone->SetConstant4(40.0);
   EXPECT_EQ(tof2->GetConstant4(), 4.0);
   EXPECT_EQ(clone->GetConstant4(), 40.0);
+}
+
+// The vector conversions against the scalar ones, value by value, on every law above: the same
+// bits for every value the scalar form maps, at either position of a pair and in an odd tail, and
+// the same failure for every value it does not.
+const Law* const kEveryLaw[] = {&kLaws[0],     &kLaws[1],     &kLaws[2],
+                                &kLaws[3],     &kLaws[4],     &kLaws[5],
+                                &kTurningTOF1, &kTurningTOF2, &kOverflowingTOF1};
+
+std::uint64_t BitsOf(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+/// One direction of conversion of a function, scalar and vector.
+struct Direction {
+  const char* name;
+  double (*scalar)(CCO::ICalibrationTransformator&, double);
+  void (*vector)(CCO::ICalibrationTransformator&, const std::vector<double>&, std::vector<double>&);
+};
+
+const Direction kDirections[] = {
+    {"raw to mass", [](CCO::ICalibrationTransformator& f, double v) { return f.RawToMass(v); },
+     [](CCO::ICalibrationTransformator& f, const std::vector<double>& in,
+        std::vector<double>& out) { f.RawToMassVector(in, out); }},
+    {"mass to raw", [](CCO::ICalibrationTransformator& f, double v) { return f.MassToRaw(v); },
+     [](CCO::ICalibrationTransformator& f, const std::vector<double>& in,
+        std::vector<double>& out) { f.MassToRawVector(in, out); }},
+};
+
+bool IsRawToMass(const Direction& direction) { return &direction == &kDirections[0]; }
+
+/// Values at and around every test of the conversions: the offset and zero mass with their
+/// neighbours and both zeros, values before the offset and negative masses, the turning points of
+/// the turning laws, tiny and huge values, infinities and NaN, and a few ordinary ones.
+std::vector<double> EdgeValues(const Law& law, bool rawToMass) {
+  const double c1 = law.c[0];
+  const double min = std::numeric_limits<double>::denorm_min();
+  const double max = std::numeric_limits<double>::max();
+  std::vector<double> values{kNaN, kInfinity, -kInfinity, max, -max, 1e300, 0.0, -0.0, min, -min};
+  const double centres[] = {
+      rawToMass ? c1 : 0.0, 1.0, 1e4, 3125050.0, 6.25e6, 160361.0, 7310.0, 1e10, 1e150};
+  for (const double centre : centres) {
+    values.push_back(std::nextafter(centre, -kInfinity));
+    values.push_back(centre);
+    values.push_back(std::nextafter(centre, kInfinity));
+  }
+  for (const double ordinary : {c1 - 1.0, c1 + 1e-9, 60000.0, 70000.0, 100.0, 524.26, 2e4}) {
+    values.push_back(ordinary);
+  }
+  return values;
+}
+
+/// The values of `candidates` that the scalar form maps.
+std::vector<double> MappedBy(CCO::ICalibrationTransformator& function, const Direction& direction,
+                             const std::vector<double>& candidates) {
+  std::vector<double> mapped;
+  for (const double value : candidates) {
+    if (!CatchFrameworkException([&] { direction.scalar(function, value); })) {
+      mapped.push_back(value);
+    }
+  }
+  return mapped;
+}
+
+/// Converts `values` (all mapped by the scalar form) with the vector form, starting at either
+/// position of a pair, and counts the values whose result differs from the scalar one in any bit.
+int DifferencesFromScalar(CCO::ICalibrationTransformator& function, const Direction& direction,
+                          std::vector<double> values, const std::string& context) {
+  int differences = 0;
+  for (int shift = 0; shift < 2; ++shift) {
+    std::vector<double> results{-1.0};
+    direction.vector(function, values, results);
+    EXPECT_EQ(results.size(), values.size()) << context;
+    for (std::size_t i = 0; i < values.size() && i < results.size(); ++i) {
+      const double scalar = direction.scalar(function, values[i]);
+      if (BitsOf(results[i]) != BitsOf(scalar)) {
+        if (++differences <= 5) {
+          ADD_FAILURE() << context << ": " << std::hexfloat << values[i] << " gives " << results[i]
+                        << ", the scalar form " << scalar << std::defaultfloat;
+        }
+      }
+    }
+    if (!values.empty()) values.erase(values.begin());  // every value to the other lane
+  }
+  return differences;
+}
+
+TEST_F(CalibrationFunctionTest, VectorConversionsGiveTheScalarBitsForEveryValueTheScalarMaps) {
+  std::mt19937_64 generator(2026);
+  // Masses of the working range and beyond; below the turning point of the turning TOF2 law
+  // (7310 Da) two times in three.
+  std::uniform_real_distribution<double> wideMasses(0.0, 30000.0);
+  std::uniform_real_distribution<double> masses(0.0, 7000.0);
+  for (const Law* law : kEveryLaw) {
+    const auto function = CreateFunction(*law);
+    for (const Direction& direction : kDirections) {
+      std::vector<double> candidates = EdgeValues(*law, IsRawToMass(direction));
+      for (int i = 0; i < 3000; ++i) {
+        const double mass = i % 3 == 0 ? wideMasses(generator) : masses(generator);
+        candidates.push_back(IsRawToMass(direction) ? ReferenceFlightTime(*law, mass) : mass);
+      }
+      const std::vector<double> mapped = MappedBy(*function, direction, candidates);
+      ASSERT_GT(mapped.size(), 2000U) << law->name << ", " << direction.name;
+      EXPECT_EQ(DifferencesFromScalar(*function, direction, mapped,
+                                      std::string(law->name) + ", " + direction.name),
+                0);
+    }
+  }
+}
+
+TEST_F(CalibrationFunctionTest, VectorConversionsFailOnEveryUnmappableValueAsTheScalarOneDoes) {
+  for (const Law* law : kEveryLaw) {
+    const auto function = CreateFunction(*law);
+    for (const Direction& direction : kDirections) {
+      const std::vector<double> edges = EdgeValues(*law, IsRawToMass(direction));
+      const std::vector<double> mapped = MappedBy(*function, direction, edges);
+      ASSERT_FALSE(mapped.empty()) << law->name;
+      const double good = mapped.front();
+      for (const double value : edges) {
+        const auto scalar = CatchFrameworkException([&] { direction.scalar(*function, value); });
+        if (!scalar) continue;
+        // The value in either lane of a pair whose other value maps, in a pair of two such values,
+        // and in the odd tail.
+        const std::vector<double> placements[] = {
+            {value, good}, {good, value}, {value, value}, {good, good, value}};
+        for (const std::vector<double>& values : placements) {
+          std::vector<double> out{-1.0};
+          const auto vector =
+              CatchFrameworkException([&] { direction.vector(*function, values, out); });
+          ASSERT_TRUE(vector) << law->name << ", " << direction.name << ", " << value;
+          EXPECT_EQ(vector->GetId(), scalar->GetId()) << law->name << ", " << value;
+          EXPECT_EQ(vector->GetArgument(), scalar->GetArgument()) << law->name << ", " << value;
+          EXPECT_EQ(vector->GetFunction(), scalar->GetFunction()) << law->name << ", " << value;
+          EXPECT_EQ(out, std::vector<double>{-1.0}) << law->name << ", " << value;
+        }
+      }
+    }
+  }
+}
+
+// The recorded check, run with --gtest_also_run_disabled_tests: 1e6 values per law and direction,
+// 1.8e7 in all, drawn over the working range, near the offset and over the whole exponent range.
+TEST_F(CalibrationFunctionTest,
+       DISABLED_VectorConversionsGiveTheScalarBitsOnEighteenMillionValues) {
+  constexpr int kValuesPerLawAndDirection = 1000000;
+  std::mt19937_64 generator(15);
+  std::uniform_real_distribution<double> workingMass(0.0, 30000.0);
+  std::uniform_real_distribution<double> nearOffset(-1.0, 1.0);
+  std::uniform_real_distribution<double> exponent(-320.0, 308.0);
+  long long compared = 0;
+  long long differing = 0;
+  for (const Law* law : kEveryLaw) {
+    const auto function = CreateFunction(*law);
+    for (const Direction& direction : kDirections) {
+      std::vector<double> values;
+      for (int i = 0; i < kValuesPerLawAndDirection; ++i) {
+        const double mass = workingMass(generator);
+        switch (i % 4) {
+          case 0:
+          case 1:
+            values.push_back(IsRawToMass(direction) ? ReferenceFlightTime(*law, mass) : mass);
+            break;
+          case 2:
+            values.push_back((IsRawToMass(direction) ? law->c[0] : 0.0) + nearOffset(generator));
+            break;
+          default:
+            values.push_back((i % 8 == 3 ? -1.0 : 1.0) * std::pow(10.0, exponent(generator)));
+        }
+      }
+      const std::vector<double> mapped = MappedBy(*function, direction, values);
+      compared += static_cast<long long>(values.size());
+      differing += DifferencesFromScalar(*function, direction, mapped,
+                                         std::string(law->name) + ", " + direction.name);
+    }
+  }
+  std::cout << "compared " << compared << " values (each mapped one twice), " << differing
+            << " differ\n";
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "Failure.h"
+#include "TwoLaneDoubles.h"
 #include "VectorConversion.h"
 
 namespace Tavix::CCO::Transformation {
@@ -215,17 +217,102 @@ double TimeOfFlightLaw::Mass(double flightTime) const {
 }
 
 // The vector forms test the law once, before the first value (an empty vector converts on any
-// law), and run the per-value work inline in the loop.
+// law), and run the per-value work inline in the loop: two values at a time where the processor
+// has two-lane double arithmetic, each lane with the operations of the scalar form in their order
+// (the same correctly rounded additions, multiplications, divisions and square roots, so the same
+// bits). A pair in which either value is off the common path is converted value by value by the
+// scalar form, which gives the same value or the failure with its message; the result is built
+// apart and swapped in, so a failure leaves `out` as it was. TOF2 masses need Newton's method,
+// value by value.
 void TimeOfFlightLaw::FlightTimeVector(const std::vector<double>& masses,
                                        std::vector<double>& out) const {
   if (!masses.empty()) RequireUsable("FlightTime");
-  ConvertEach(masses, out, [this](double mass) { return UsableFlightTime(mass); });
+  const auto convertOne = [this](double mass) { return UsableFlightTime(mass); };
+  std::vector<double> result;
+  result.reserve(masses.size());
+#if TAVIX_TWO_LANE_DOUBLES
+  const __m128d c1 = _mm_set1_pd(m_c[0]);
+  const __m128d c2 = _mm_set1_pd(m_c[1]);
+  const __m128d c3 = _mm_set1_pd(m_c[2]);
+  const __m128d c4 = _mm_set1_pd(m_c[3]);
+  const __m128d c5 = _mm_set1_pd(m_c[4]);
+  const __m128d turningPoint = _mm_set1_pd(m_turningPoint);
+  const __m128d infinity = _mm_set1_pd(kInfinity);
+  // The tests of UsableFlightTime, passed: 0 ≤ mass < ∞ (false for NaN), u ≤ u*, a finite
+  // flight time.
+  const auto mappedLanes = [=](__m128d mass, __m128d u, __m128d flightTime) {
+    return _mm_and_pd(
+        _mm_and_pd(_mm_cmpge_pd(mass, _mm_setzero_pd()), _mm_cmplt_pd(mass, infinity)),
+        _mm_and_pd(_mm_cmple_pd(u, turningPoint), TwoLane::IsFinite(flightTime)));
+  };
+  // The constants by value, so that the loops hold them in registers.
+  if (m_closedForm) {
+    // TOF1, where c4 = c5 = +0: for a finite u ≥ 0 (or −0), u·(c4 + u·c5) is a zero, c3 plus it
+    // is c3 (or a zero of the other sign where c3 is a zero, whose product with u leaves c2 as it
+    // is), so Rise(u) is u·(c2 + u·c3) to the bit, with two multiplications and two additions
+    // fewer.
+    const auto convertPair = [=](__m128d mass, __m128d& mapped) {
+      const __m128d u = _mm_sqrt_pd(mass);
+      const __m128d flightTime = _mm_add_pd(c1, _mm_mul_pd(u, _mm_add_pd(c2, _mm_mul_pd(u, c3))));
+      mapped = mappedLanes(mass, u, flightTime);
+      return flightTime;
+    };
+    TwoLane::AppendConverted(masses, result, convertPair, convertOne);
+  } else {
+    const auto convertPair = [=](__m128d mass, __m128d& mapped) {
+      const __m128d u = _mm_sqrt_pd(mass);
+      // Rise(u): u·(c2 + u·(c3 + u·(c4 + u·c5))).
+      const __m128d rise = _mm_mul_pd(
+          u,
+          _mm_add_pd(
+              c2, _mm_mul_pd(u, _mm_add_pd(c3, _mm_mul_pd(u, _mm_add_pd(c4, _mm_mul_pd(u, c5)))))));
+      const __m128d flightTime = _mm_add_pd(c1, rise);
+      mapped = mappedLanes(mass, u, flightTime);
+      return flightTime;
+    };
+    TwoLane::AppendConverted(masses, result, convertPair, convertOne);
+  }
+#else
+  for (const double mass : masses) result.push_back(convertOne(mass));
+#endif
+  out.swap(result);
 }
 
 void TimeOfFlightLaw::MassVector(const std::vector<double>& flightTimes,
                                  std::vector<double>& out) const {
   if (!flightTimes.empty()) RequireUsable("Mass");
-  ConvertEach(flightTimes, out, [this](double flightTime) { return UsableMass(flightTime); });
+  if (!m_closedForm) {
+    ConvertEach(flightTimes, out, [this](double flightTime) { return CheckedMass(flightTime); });
+    return;
+  }
+  const auto convertOne = [this](double flightTime) { return UsableMass(flightTime); };
+  std::vector<double> result;
+  result.reserve(flightTimes.size());
+#if TAVIX_TWO_LANE_DOUBLES
+  const __m128d c1 = _mm_set1_pd(m_c[0]);
+  const __m128d c2 = _mm_set1_pd(m_c[1]);
+  // The two products of ClosedFormDiscriminant that do not depend on the value, rounded alike.
+  const __m128d c2Squared = _mm_set1_pd(m_c[1] * m_c[1]);
+  const __m128d fourC3 = _mm_set1_pd(4.0 * m_c[2]);
+  const __m128d two = _mm_set1_pd(2.0);
+  const auto convertPair = [=](__m128d flightTime, __m128d& mapped) {
+    const __m128d rise = _mm_sub_pd(flightTime, c1);
+    const __m128d discriminant = _mm_add_pd(c2Squared, _mm_mul_pd(fourC3, rise));
+    // RootOfRiseInClosedForm: 2d / (c2 + √disc); a negative discriminant gives NaN here and
+    // fails the test below.
+    const __m128d u = _mm_div_pd(_mm_mul_pd(two, rise), _mm_add_pd(c2, _mm_sqrt_pd(discriminant)));
+    const __m128d mass = _mm_mul_pd(u, u);
+    // UsableMass's common path: d > 0 within the turning point and a finite mass.
+    mapped = _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(rise, _mm_setzero_pd()),
+                                   _mm_cmpge_pd(discriminant, _mm_setzero_pd())),
+                        TwoLane::IsFinite(mass));
+    return mass;
+  };
+  TwoLane::AppendConverted(flightTimes, result, convertPair, convertOne);
+#else
+  for (const double flightTime : flightTimes) result.push_back(convertOne(flightTime));
+#endif
+  out.swap(result);
 }
 
 // TOF2: the root of f(u) = Rise(u) − d by Newton's method, safeguarded by a bracket [lo, hi]

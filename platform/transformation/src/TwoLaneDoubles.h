@@ -1,0 +1,68 @@
+// Two-lane double arithmetic (SSE2) for the vector conversions, where the processor has it:
+// TAVIX_TWO_LANE_DOUBLES is 1 on x86-64 (where SSE2 is always there, also for Windows builds) and
+// on x86 built with SSE2, else 0, and the conversions take their scalar loops alone.
+//
+//   #if TAVIX_TWO_LANE_DOUBLES
+//   TwoLane::AppendConverted(in, result, convertPair, convertOne);
+//   #else
+//   for (const double value : in) result.push_back(convertOne(value));
+//   #endif
+#pragma once
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define TAVIX_TWO_LANE_DOUBLES 1
+#else
+#define TAVIX_TWO_LANE_DOUBLES 0
+#endif
+
+#if TAVIX_TWO_LANE_DOUBLES
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace Tavix::CCO::Transformation::TwoLane {
+
+/// All ones in the lanes whose value is finite (neither infinite nor NaN).
+inline __m128d IsFinite(__m128d value) {
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), value);
+  return _mm_cmplt_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::infinity()));
+}
+
+/// Appends the conversion of every value of `in` to `result`, in order: two values at a time by
+/// convertPair(values, mapped), which gives both results and sets `mapped` to all ones in each
+/// lane it converted; a lane it did not, and an odd last value, by convertOne(value), the scalar
+/// conversion (which may throw, lane 0 before lane 1). The results go through a small buffer on
+/// the stack, appended a block at a time, so that the loop keeps its output position in a
+/// register rather than in the vector.
+template <class ConvertPair, class ConvertOne>
+void AppendConverted(const std::vector<double>& in, std::vector<double>& result,
+                     ConvertPair&& convertPair, ConvertOne&& convertOne) {
+  constexpr std::size_t kBlock = 256;
+  constexpr int kBothMapped = 3;
+  alignas(16) double block[kBlock];
+  const std::size_t count = in.size();
+  const std::size_t pairedEnd = count - count % 2;
+  std::size_t i = 0;
+  while (i < pairedEnd) {
+    const std::size_t blockEnd = i + std::min(kBlock, pairedEnd - i);
+    std::size_t k = 0;
+    for (; i < blockEnd; i += 2, k += 2) {
+      __m128d mapped;
+      _mm_store_pd(&block[k], convertPair(_mm_loadu_pd(&in[i]), mapped));
+      const int mappedMask = _mm_movemask_pd(mapped);
+      if (mappedMask != kBothMapped) {
+        if ((mappedMask & 1) == 0) block[k] = convertOne(in[i]);
+        if ((mappedMask & 2) == 0) block[k + 1] = convertOne(in[i + 1]);
+      }
+    }
+    result.insert(result.end(), block, block + k);
+  }
+  for (; i < count; ++i) result.push_back(convertOne(in[i]));
+}
+
+}  // namespace Tavix::CCO::Transformation::TwoLane
+
+#endif
