@@ -61,7 +61,9 @@ TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<CalibrationPoi
     design.col(j) /= scales(j);
   }
 
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(design);
+  // Decomposed in place: the design matrix is the largest allocation of a large fit, and a copy
+  // would double it.
+  Eigen::ColPivHouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(design);
   qr.setThreshold(kRankTolerance);
   const auto rank = static_cast<std::size_t>(qr.rank());
   if (rank < constantCount) {

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TransformationTestSupport.h"
@@ -375,6 +376,38 @@ TEST_F(CalibrationFunctionTest, SettingASharedConstantChangesTheConversionAtOnce
   const auto expected = CreateTOF2Function(40.0, 2500.0, 0.01, 1e-5, 2e-9);
   EXPECT_EQ(tof2->RawToMass(kRaw), expected->RawToMass(kRaw));
   EXPECT_EQ(tof2->MassToRaw(570.0), expected->MassToRaw(570.0));
+}
+
+TEST_F(CalibrationFunctionTest, TheTurningPointFollowsEveryChangeOfTheConstants) {
+  // kTurningTOF2 turns near 7310 Da; with c5 ten times smaller it turns near 4 * 7310 Da. A mass
+  // between the two is refused by the first law only, whichever law the thread converted last.
+  constexpr double kMassBetweenTheTurningPoints = 12000.0;
+  constexpr double kSteeperC5 = -1e-3;
+  constexpr double kFlatterC5 = -1e-4;
+  const auto tof2 = CreateFunction(kTurningTOF2);
+  const QMF::CQMFDynPtr<CCO::ICalibrationConstantsFunctionalTOF2> constants(
+      tof2->GetCalibrationConstants());
+  const auto refused = [&] {
+    return static_cast<bool>(
+        CatchFrameworkException([&] { tof2->MassToRaw(kMassBetweenTheTurningPoints); }));
+  };
+  for (int round = 0; round < 3; ++round) {
+    constants->SetConstant5(kSteeperC5);
+    EXPECT_TRUE(refused()) << "round " << round;
+    constants->SetConstant5(kFlatterC5);
+    EXPECT_FALSE(refused()) << "round " << round;
+  }
+  // Another thread's laws do not take this thread's last turning point, and the other way round.
+  constants->SetConstant5(kSteeperC5);
+  bool refusedThere = false;
+  std::thread other([&] {
+    const auto flatter = CreateTOF2Function(50.0, 2500.0, 0.0, 0.0, kFlatterC5);
+    flatter->MassToRaw(kMassBetweenTheTurningPoints);
+    refusedThere = refused();
+  });
+  other.join();
+  EXPECT_TRUE(refusedThere);
+  EXPECT_TRUE(refused());
 }
 
 TEST_F(CalibrationFunctionTest, ACloneOwnsACopyOfTheConstants) {

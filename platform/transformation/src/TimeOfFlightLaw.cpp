@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -81,7 +82,28 @@ double TimeOfFlightLaw::Slope(double u) const {
 //   piece's end; that zero is found by bisection to adjacent doubles. Past the last zero of g', g
 //   falls to zero only if its leading coefficient is negative; an upper end is then found by
 //   doubling.
+//
+// The search takes hundreds of bisection steps while a conversion takes a few operations, and a
+// calibration function makes a new law for every conversion call (a scalar RawToMass per point
+// included). The turning point is a function of the five constants alone, so the last one found
+// is kept per thread together with the constants' bits, and a law made from the same bits takes
+// it: the same value the search gives, without locks.
 double TimeOfFlightLaw::FirstTurningPoint() const {
+  struct Remembered {
+    double constants[5];
+    double turningPoint;
+    bool valid;
+  };
+  thread_local Remembered last{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, false};
+  if (last.valid && std::memcmp(last.constants, m_c, sizeof m_c) == 0) return last.turningPoint;
+  const double turningPoint = SearchFirstTurningPoint();
+  std::memcpy(last.constants, m_c, sizeof m_c);
+  last.turningPoint = turningPoint;
+  last.valid = true;
+  return turningPoint;
+}
+
+double TimeOfFlightLaw::SearchFirstTurningPoint() const {
   const double c2 = m_c[1];
   const double c3 = m_c[2];
   const double c4 = m_c[3];

@@ -54,7 +54,9 @@ class TimeOfFlightLaw {
   double Rise(double u) const;
   /// dt/du.
   double Slope(double u) const;
+  /// The first turning point u*, remembered per thread for the last constants seen.
   double FirstTurningPoint() const;
+  double SearchFirstTurningPoint() const;
   /// The last u in [lo, hi] where the slope is still positive; the slope is positive at lo and
   /// not positive at hi.
   double LastRisingPoint(double lo, double hi) const;
