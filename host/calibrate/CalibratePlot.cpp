@@ -7,6 +7,7 @@
 
 #include "host/NumberText.h"
 #include "host/PlotAxis.h"
+#include "host/SvgWriting.h"
 
 namespace Tavix::Host {
 namespace {
@@ -33,55 +34,13 @@ constexpr int kTickTarget = 6;
 /// Room above the largest error, relative to it, and the smallest half-height of an error axis.
 constexpr double kYHeadroom = 1.15;
 constexpr double kMinimumErrorRangePpm = 0.5;
-constexpr int kCoordinateDecimals = 2;
 constexpr int kTooltipDecimals = 3;
-constexpr unsigned char kFirstPrintableByte = 0x20;
 
 constexpr const char* kUsedColour = "#1f4e9a";
 constexpr const char* kExcludedColour = "#c0392b";
 constexpr const char* kGridColour = "#e4e4e4";
 constexpr const char* kAxisColour = "#333333";
 constexpr const char* kZeroLineColour = "#555555";
-
-std::string Num(double value) { return FormatFixed(value, kCoordinateDecimals); }
-
-/// Text for XML: the five special characters escaped, control characters (but tab) dropped.
-std::string Escape(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&apos;";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) >= kFirstPrintableByte || c == '\t') escaped += c;
-    }
-  }
-  return escaped;
-}
-
-std::string Line(double x1, double y1, double x2, double y2, const char* colour, double width) {
-  return "<line x1=\"" + Num(x1) + "\" y1=\"" + Num(y1) + "\" x2=\"" + Num(x2) + "\" y2=\"" +
-         Num(y2) + "\" stroke=\"" + colour + "\" stroke-width=\"" + Num(width) + "\"/>\n";
-}
-
-std::string Text(double x, double y, const char* anchor, double size, const std::string& content,
-                 const std::string& extra = std::string()) {
-  return "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" text-anchor=\"" + anchor +
-         "\" font-size=\"" + Num(size) + "\"" + extra + ">" + Escape(content) + "</text>\n";
-}
 
 /// Data to pixels along one axis.
 struct AxisMap {
@@ -109,29 +68,32 @@ std::string Panel(const CalibrateResult& result, const AxisTicks& xTicks, double
   const AxisMap x{xTicks.lower, xTicks.upper, left, right};
   const AxisMap y{yTicks.lower, yTicks.upper, plotBottom, plotTop};
 
-  std::string svg = Text(left, top + kPanelTop - kFontSize, "start", kFontSize,
-                         after ? "After: fitted constants" : "Before: starting constants",
-                         " font-weight=\"bold\"");
+  std::string svg = SvgText(left, top + kPanelTop - kFontSize, "start", kFontSize,
+                            after ? "After: fitted constants" : "Before: starting constants",
+                            " font-weight=\"bold\"");
   for (const double value : xTicks.values) {
-    svg += Line(x(value), plotTop, x(value), plotBottom, kGridColour, kThinLine);
-    svg += Line(x(value), plotBottom, x(value), plotBottom + kTickLength, kAxisColour, kThinLine);
-    svg += Text(x(value), plotBottom + kTickLength + kTickLabelGap + kFontSize, "middle", kFontSize,
-                FormatFixed(value, xTicks.decimals));
+    svg += SvgLine(x(value), plotTop, x(value), plotBottom, kGridColour, kThinLine);
+    svg +=
+        SvgLine(x(value), plotBottom, x(value), plotBottom + kTickLength, kAxisColour, kThinLine);
+    svg += SvgText(x(value), plotBottom + kTickLength + kTickLabelGap + kFontSize, "middle",
+                   kFontSize, FormatFixed(value, xTicks.decimals));
   }
   for (const double value : yTicks.values) {
-    svg += Line(left, y(value), right, y(value), kGridColour, kThinLine);
-    svg += Line(left - kTickLength, y(value), left, y(value), kAxisColour, kThinLine);
+    svg += SvgLine(left, y(value), right, y(value), kGridColour, kThinLine);
+    svg += SvgLine(left - kTickLength, y(value), left, y(value), kAxisColour, kThinLine);
     // A third of the font size centres the label's digits on the tick.
-    svg += Text(left - kTickLength - kTickLabelGap, y(value) + kFontSize / 3.0, "end", kFontSize,
-                FormatFixed(value, yTicks.decimals));
+    svg += SvgText(left - kTickLength - kTickLabelGap, y(value) + kFontSize / 3.0, "end", kFontSize,
+                   FormatFixed(value, yTicks.decimals));
   }
-  svg += Line(left, y(0.0), right, y(0.0), kZeroLineColour, kMarkLine);
-  svg += "<rect x=\"" + Num(left) + "\" y=\"" + Num(plotTop) + "\" width=\"" + Num(right - left) +
-         "\" height=\"" + Num(plotBottom - plotTop) + "\" fill=\"none\" stroke=\"" + kAxisColour +
-         "\" stroke-width=\"" + Num(kThinLine) + "\"/>\n";
+  svg += SvgLine(left, y(0.0), right, y(0.0), kZeroLineColour, kMarkLine);
+  svg += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(plotTop) + "\" width=\"" +
+         SvgNumber(right - left) + "\" height=\"" + SvgNumber(plotBottom - plotTop) +
+         "\" fill=\"none\" stroke=\"" + kAxisColour + "\" stroke-width=\"" + SvgNumber(kThinLine) +
+         "\"/>\n";
   const double labelY = (plotTop + plotBottom) / 2.0;
-  svg += Text(kYLabelFromLeft, labelY, "middle", kFontSize, "mass error [ppm]",
-              " transform=\"rotate(-90 " + Num(kYLabelFromLeft) + " " + Num(labelY) + ")\"");
+  svg += SvgText(
+      kYLabelFromLeft, labelY, "middle", kFontSize, "mass error [ppm]",
+      " transform=\"rotate(-90 " + SvgNumber(kYLabelFromLeft) + " " + SvgNumber(labelY) + ")\"");
 
   for (const CalibrantResult& calibrant : result.calibrants) {
     const double error = after ? calibrant.errorAfterPpm : calibrant.errorBeforePpm;
@@ -140,20 +102,20 @@ std::string Panel(const CalibrateResult& result, const AxisTicks& xTicks, double
     const double cy = y(error);
     const std::string tooltip =
         "<title>" +
-        Escape((calibrant.name.empty() ? std::string() : calibrant.name + ", ") + "m/z " +
-               FormatShortest(calibrant.referenceMass) + ": " +
-               FormatFixed(error, kTooltipDecimals) + " ppm, " + StatusName(calibrant.status)) +
+        EscapeXml((calibrant.name.empty() ? std::string() : calibrant.name + ", ") + "m/z " +
+                  FormatShortest(calibrant.referenceMass) + ": " +
+                  FormatFixed(error, kTooltipDecimals) + " ppm, " + StatusName(calibrant.status)) +
         "</title>";
     if (calibrant.status == CalibrantResult::Status::kUsed) {
-      svg += "<circle cx=\"" + Num(cx) + "\" cy=\"" + Num(cy) + "\" r=\"" + Num(kPointRadius) +
-             "\" fill=\"" + kUsedColour + "\">" + tooltip + "</circle>\n";
+      svg += "<circle cx=\"" + SvgNumber(cx) + "\" cy=\"" + SvgNumber(cy) + "\" r=\"" +
+             SvgNumber(kPointRadius) + "\" fill=\"" + kUsedColour + "\">" + tooltip + "</circle>\n";
     } else {
-      svg += "<g stroke=\"" + std::string(kExcludedColour) + "\" stroke-width=\"" + Num(kMarkLine) +
-             "\">" + tooltip;
-      svg += Line(cx - kCrossHalfSize, cy - kCrossHalfSize, cx + kCrossHalfSize,
-                  cy + kCrossHalfSize, kExcludedColour, kMarkLine);
-      svg += Line(cx - kCrossHalfSize, cy + kCrossHalfSize, cx + kCrossHalfSize,
-                  cy - kCrossHalfSize, kExcludedColour, kMarkLine);
+      svg += "<g stroke=\"" + std::string(kExcludedColour) + "\" stroke-width=\"" +
+             SvgNumber(kMarkLine) + "\">" + tooltip;
+      svg += SvgLine(cx - kCrossHalfSize, cy - kCrossHalfSize, cx + kCrossHalfSize,
+                     cy + kCrossHalfSize, kExcludedColour, kMarkLine);
+      svg += SvgLine(cx - kCrossHalfSize, cy + kCrossHalfSize, cx + kCrossHalfSize,
+                     cy - kCrossHalfSize, kExcludedColour, kMarkLine);
       svg += "</g>\n";
     }
   }
@@ -172,21 +134,25 @@ std::string RenderCalibratePlot(const CalibrateResult& result) {
   const AxisTicks xTicks = MakeAxisTicks(massLow, massHigh, kTickTarget);
 
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" +
-         Num(kHeight) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(kHeight) +
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + SvgNumber(kWidth) + "\" height=\"" +
+         SvgNumber(kHeight) + "\" viewBox=\"0 0 " + SvgNumber(kWidth) + " " + SvgNumber(kHeight) +
          "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += Text(
-      kWidth / 2.0, kTitleHeight / 2.0 + kTitleFontSize / 3.0, "middle", kTitleFontSize,
+  // Two lines, so that a long file name still fits the canvas: what was calibrated, then the
+  // counts.
+  svg += SvgText(
+      kWidth / 2.0, kTitleHeight / 2.0 - kTitleFontSize / 6.0, "middle", kTitleFontSize,
       "Calibration from peaks: " + std::filesystem::path(result.peaksSource).filename().string() +
-          " (" + ModelName(result.model) + "; " + std::to_string(result.usedCount) + " used, " +
-          std::to_string(result.excludedCount) + " excluded \xC3\x97, " +
-          std::to_string(result.unmatchedCount) + " unmatched)",
+          " (" + ModelName(result.model) + ")",
       " font-weight=\"bold\"");
+  svg +=
+      SvgText(kWidth / 2.0, kTitleHeight / 2.0 + kTitleFontSize, "middle", kFontSize,
+              std::to_string(result.usedCount) + " used, " + std::to_string(result.excludedCount) +
+                  " excluded \xC3\x97, " + std::to_string(result.unmatchedCount) + " unmatched");
   svg += Panel(result, xTicks, kTitleHeight, false);
   svg += Panel(result, xTicks, kTitleHeight + kPanelHeight, true);
-  svg += Text((kMarginLeft + kWidth - kMarginRight) / 2.0, kHeight - kFontSize / 2.0, "middle",
-              kFontSize, "reference m/z [Da]");
+  svg += SvgText((kMarginLeft + kWidth - kMarginRight) / 2.0, kHeight - kFontSize / 2.0, "middle",
+                 kFontSize, "reference m/z [Da]");
   svg += "</svg>\n";
   return svg;
 }
