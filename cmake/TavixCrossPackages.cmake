@@ -1,13 +1,13 @@
 # Dependencies of a cross build, taken from the build machine's Debian copies: GoogleTest built
-# from its sources, and the header-only Eigen, CLI11 and nlohmann-json. Their headers are reached
-# through a folder of the build tree that holds only links to those three, so that no other
+# from its sources, and the header-only Eigen and nlohmann-json. Their headers are reached
+# through a folder of the build tree that holds only links to those two, so that no other
 # header of the build machine reaches the cross compiler; find_package finds them through
 # package redirects, with the version their headers state.
 include_guard()
 include(CMakePackageConfigHelpers)
 
 set(TAVIX_CROSS_HEADER_ROOT "/usr/include" CACHE PATH
-  "Where the build machine keeps the Eigen, CLI11 and nlohmann-json headers")
+  "Where the build machine keeps the Eigen and nlohmann-json headers")
 set(TAVIX_GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH
   "GoogleTest's sources, built with the cross compiler")
 
@@ -49,10 +49,6 @@ _tavix_header_version(_eigen_version "${_root}/eigen3/Eigen/src/Core/util/Macros
   "#define EIGEN_WORLD_VERSION ([0-9]+)" "#define EIGEN_MAJOR_VERSION ([0-9]+)"
   "#define EIGEN_MINOR_VERSION ([0-9]+)")
 _tavix_cross_header_package(Eigen3 Eigen3::Eigen "${_eigen_version}" "${_root}/eigen3/Eigen")
-_tavix_header_version(_cli11_version "${_root}/CLI/Version.hpp"
-  "#define CLI11_VERSION_MAJOR ([0-9]+)" "#define CLI11_VERSION_MINOR ([0-9]+)"
-  "#define CLI11_VERSION_PATCH ([0-9]+)")
-_tavix_cross_header_package(CLI11 CLI11::CLI11 "${_cli11_version}" "${_root}/CLI")
 _tavix_header_version(_json_version "${_root}/nlohmann/detail/abi_macros.hpp"
   "#define NLOHMANN_JSON_VERSION_MAJOR ([0-9]+)" "#define NLOHMANN_JSON_VERSION_MINOR ([0-9]+)"
   "#define NLOHMANN_JSON_VERSION_PATCH ([0-9]+)")
