@@ -10,6 +10,7 @@
 
 #include "host/NumberText.h"
 #include "host/PlotAxis.h"
+#include "host/PlotStyle.h"
 #include "host/ReportWarnings.h"
 #include "host/ResidualPoints.h"
 #include "host/SvgWriting.h"
@@ -24,8 +25,6 @@ constexpr double kMarginLeft = 90.0;
 constexpr double kMarginRight = 30.0;
 constexpr double kMarginTop = 60.0;
 constexpr double kMarginBottom = 70.0;
-constexpr double kTickLength = 6.0;
-constexpr double kFontSize = 13.0;
 constexpr double kTitleFontSize = 16.0;
 constexpr double kNoteFontSize = 12.0;
 /// Baselines of the title and of the note under it (the density form's), from the top.
@@ -43,8 +42,7 @@ constexpr double kMinimumErrorRangePpm = 0.5;
 constexpr double kMaximumErrorRangePpm = DBL_MAX / 8.0;
 /// Decimals of the deviation in the legend.
 constexpr int kLegendDecimals = 3;
-/// Gaps between tick marks and their labels, and the share of the bottom margin below the x label.
-constexpr double kTickLabelGap = 4.0;
+/// The share of the bottom margin below the x label, and of the left margin beside the y label.
 constexpr double kXLabelFromBottom = kMarginBottom / 4.0;
 constexpr double kYLabelFromLeft = kMarginLeft / 4.0;
 /// Legend box in the top right corner of the plot area: one row per entry.
@@ -59,16 +57,12 @@ constexpr double kLegendTextX = 32.0;
 constexpr double kLegendFirstBaseline = 17.0;
 /// A third of the font size lowers a baseline to centre the digits on a line or a swatch.
 constexpr double kBaselineToCentre = kFontSize / 3.0;
-/// Line widths: grid, frame and ticks; the zero line stands out a little.
-constexpr double kThinLine = 1.0;
+/// The zero line stands out a little from the thin lines of grid, frame and ticks.
 constexpr double kZeroLineWidth = 1.5;
 constexpr const char* kBandOpacity = "0.8";
 constexpr const char* kLegendOpacity = "0.9";
 
 constexpr const char* kBandColour = "#cfe3f7";
-constexpr const char* kGridColour = "#e4e4e4";
-constexpr const char* kAxisColour = "#333333";
-constexpr const char* kZeroLineColour = "#555555";
 
 std::string Rect(double x, double y, double width, double height, const std::string& style) {
   return "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(width) +

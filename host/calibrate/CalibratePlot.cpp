@@ -7,6 +7,7 @@
 
 #include "host/NumberText.h"
 #include "host/PlotAxis.h"
+#include "host/PlotStyle.h"
 #include "host/SvgWriting.h"
 
 namespace Tavix::Host {
@@ -21,13 +22,9 @@ constexpr double kTitleHeight = 50.0;
 constexpr double kPanelTop = 40.0;     // room for the panel's heading
 constexpr double kPanelBottom = 50.0;  // room for the x ticks and label
 constexpr double kHeight = kTitleHeight + 2.0 * kPanelHeight;
-constexpr double kTickLength = 6.0;
-constexpr double kTickLabelGap = 4.0;
 constexpr double kPointRadius = 4.5;
 constexpr double kCrossHalfSize = 5.0;
-constexpr double kFontSize = 13.0;
 constexpr double kTitleFontSize = 16.0;
-constexpr double kThinLine = 1.0;
 constexpr double kMarkLine = 2.0;
 constexpr double kYLabelFromLeft = kMarginLeft / 4.0;
 constexpr int kTickTarget = 6;
@@ -38,9 +35,6 @@ constexpr int kTooltipDecimals = 3;
 
 constexpr const char* kUsedColour = "#1f4e9a";
 constexpr const char* kExcludedColour = "#c0392b";
-constexpr const char* kGridColour = "#e4e4e4";
-constexpr const char* kAxisColour = "#333333";
-constexpr const char* kZeroLineColour = "#555555";
 
 /// Data to pixels along one axis.
 struct AxisMap {
