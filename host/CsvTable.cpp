@@ -114,12 +114,31 @@ std::string DescribeHeaders(std::initializer_list<CsvHeader> headers) {
   return text;
 }
 
+std::string OutOfMemoryMessage(const char* rowsNoun) {
+  return std::string("out of memory while reading the ") + rowsNoun;
+}
+
+void CsvRows::TakeColumns(const CsvHeader& columns, CsvColumns kind) {
+  m_kind = kind;
+  m_columns = columns;
+  m_headerText = JoinColumns(columns);
+}
+
+bool CsvRows::ReadLine(std::string_view line, CsvFields& fields) const {
+  if (m_kind == CsvColumns::kNumbers && ReadPlainNumbers(line, m_columns.size(), fields)) {
+    return true;
+  }
+  const std::string_view content = CsvLineContent(line);
+  if (content.empty()) return false;
+  fields = SplitCsvFields(content);
+  return true;
+}
+
 CsvTableReader::CsvTableReader(ByteSource& source, std::string sourceName)
     : m_lines(source, std::move(sourceName)) {}
 
 std::size_t CsvTableReader::ReadHeader(std::initializer_list<CsvHeader> headers,
                                        const char* rowsNoun, CsvColumns columns) {
-  m_kind = columns;
   std::string_view line;
   while (m_lines.Next(line)) {
     const std::string_view content = CsvLineContent(line);
@@ -128,8 +147,7 @@ std::size_t CsvTableReader::ReadHeader(std::initializer_list<CsvHeader> headers,
     std::size_t form = 0;
     for (const CsvHeader& header : headers) {
       if (Matches(fields, header)) {
-        m_columns = header;
-        m_headerText = JoinColumns(header);
+        TakeColumns(header, columns);
         return form;
       }
       ++form;
@@ -143,18 +161,12 @@ std::size_t CsvTableReader::ReadHeader(std::initializer_list<CsvHeader> headers,
 bool CsvTableReader::NextRow(CsvFields& fields) {
   std::string_view line;
   while (m_lines.Next(line)) {
-    if (m_kind == CsvColumns::kNumbers && ReadPlainNumbers(line, m_columns.size(), fields)) {
-      return true;
-    }
-    const std::string_view content = CsvLineContent(line);
-    if (content.empty()) continue;
-    fields = SplitCsvFields(content);
-    return true;
+    if (ReadLine(line, fields)) return true;
   }
   return false;
 }
 
-void CsvTableReader::FailColumns(const CsvFields& fields, const char* hint) const {
+void CsvRows::FailColumns(const CsvFields& fields, const char* hint) const {
   const std::size_t expected = m_columns.size();
   if (fields.count < expected) {
     Fail("the " + std::string(m_columns[fields.count]) + " column is missing (expected " +
@@ -165,7 +177,7 @@ void CsvTableReader::FailColumns(const CsvFields& fields, const char* hint) cons
        (hint != nullptr ? std::string("; ") + hint : std::string()) + ")");
 }
 
-double CsvTableReader::Number(std::string_view field, const char* what) const {
+double CsvRows::Number(std::string_view field, const char* what) const {
   if (field.empty()) Fail(std::string("the ") + what + " is missing");
   double value = 0.0;
   // The common case without the checks of ParseFiniteDouble, with the same result; anything else

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -53,20 +54,15 @@ CsvFields SplitCsvFields(std::string_view content);
 /// One accepted header: its column names in order.
 using CsvHeader = std::vector<std::string_view>;
 
-/// A table read row by row from a source: the header first, then each line with content. Every
-/// message names the source and the line.
-class CsvTableReader {
+/// The rows of a table after its header: how a line becomes fields, and the checks of a row
+/// against the header's columns. Where the lines come from, and so which line a failure names,
+/// is the derived class's (Fail).
+class CsvRows {
  public:
-  CsvTableReader(ByteSource& source, std::string sourceName);
+  virtual ~CsvRows() = default;
 
-  /// Reads up to the first line with content, which must be one of `headers`; returns its index
-  /// and takes its columns for the rows. `rowsNoun` ("points") completes the message for a text
-  /// without content: "<file>: the file is empty (expected the header 'raw,reference' and points)".
-  /// `columns` says whether every column holds a number.
-  std::size_t ReadHeader(std::initializer_list<CsvHeader> headers, const char* rowsNoun,
-                         CsvColumns columns);
-  /// The fields of the next line with content; false at the end of the text.
-  bool NextRow(CsvFields& fields);
+  /// The fields of `line`; false for a blank or comment line.
+  bool ReadLine(std::string_view line, CsvFields& fields) const;
   /// Fails unless the row has exactly the header's columns: "the reference column is missing
   /// (expected two fields: raw,reference)", "3 fields where two are expected (raw,reference)".
   /// `hint`, when given, is added to the second form (what a field cannot hold).
@@ -80,23 +76,69 @@ class CsvTableReader {
   double Number(const CsvFields& fields, std::size_t column, const char* what) const {
     return fields.numbersRead ? fields.number[column] : Number(fields.field[column], what);
   }
+  /// Throws for the current line; `message` says what is wrong, the derived class adds where.
+  [[noreturn]] void Fail(const std::string& message) const {
+    Throw(message);
+    std::terminate();  // not reached: Throw throws
+  }
 
-  std::size_t LineNumber() const { return m_lines.LineNumber(); }
-  const std::string& SourceName() const { return m_lines.SourceName(); }
-  /// Throws DataError "<file>:<line>: <message>" for the current line.
-  [[noreturn]] void Fail(const std::string& message) const { m_lines.FailAtLine(message); }
+ protected:
+  CsvRows() = default;
+  CsvRows(const CsvRows&) = default;
+  CsvRows& operator=(const CsvRows&) = default;
+  /// Takes the columns of the header found.
+  void TakeColumns(const CsvHeader& columns, CsvColumns kind);
+  /// Throws the failure `message` of the current line.
+  virtual void Throw(const std::string& message) const = 0;
 
  private:
   [[noreturn]] void FailColumns(const CsvFields& fields, const char* hint) const;
 
-  LineReader m_lines;
   CsvColumns m_kind = CsvColumns::kText;
   CsvHeader m_columns;
   std::string m_headerText;  // the columns joined with ',' for messages
 };
 
+/// A table read row by row from a source: the header first, then each line with content. Every
+/// message names the source and the line.
+class CsvTableReader final : public CsvRows {
+ public:
+  CsvTableReader(ByteSource& source, std::string sourceName);
+
+  /// Reads up to the first line with content, which must be one of `headers`; returns its index
+  /// and takes its columns for the rows. `rowsNoun` ("points") completes the message for a text
+  /// without content: "<file>: the file is empty (expected the header 'raw,reference' and points)".
+  /// `columns` says whether every column holds a number.
+  std::size_t ReadHeader(std::initializer_list<CsvHeader> headers, const char* rowsNoun,
+                         CsvColumns columns);
+  /// The fields of the next line with content; false at the end of the text.
+  bool NextRow(CsvFields& fields);
+
+  std::size_t LineNumber() const { return m_lines.LineNumber(); }
+  const std::string& SourceName() const { return m_lines.SourceName(); }
+  /// Throws DataError "<file>:<line>: <message>" for any line.
+  [[noreturn]] void FailAt(std::size_t line, const std::string& message) const {
+    m_lines.FailAt(line, message);
+  }
+  /// The lines' ReadAhead and ReadRest (LineReader.h): for a caller that reads the rows on its own
+  /// after the header.
+  bool ReadAhead(std::size_t count) { return m_lines.ReadAhead(count); }
+  std::size_t ReadRest(char* buffer, std::size_t capacity) {
+    return m_lines.ReadRest(buffer, capacity);
+  }
+
+ private:
+  /// Throws DataError "<file>:<line>: <message>" for the current line.
+  void Throw(const std::string& message) const override { m_lines.FailAtLine(message); }
+
+  LineReader m_lines;
+};
+
 /// "'raw' or 'raw,intensity'": the accepted headers as a message names them.
 std::string DescribeHeaders(std::initializer_list<CsvHeader> headers);
+
+/// "out of memory while reading the <rowsNoun>": the message of a table read that ran out.
+std::string OutOfMemoryMessage(const char* rowsNoun);
 
 /// The rows of a whole table: the header (one of `headers`), then `readRow(table, fields, form)`
 /// for every line with content, `form` being the index of the header found; the rows it returns
@@ -115,7 +157,7 @@ std::vector<Row> ReadCsvRows(ByteSource& source, const std::string& sourceName,
   } catch (const std::bad_alloc&) {
     // What was read is given back before the message is made.
     std::vector<Row>().swap(rows);
-    table.Fail(std::string("out of memory while reading the ") + rowsNoun);
+    table.Fail(OutOfMemoryMessage(rowsNoun));
   }
   return rows;
 }

@@ -35,6 +35,10 @@ bool LooksLikeUtf16(std::string_view start) {
 
 }  // namespace
 
+std::string LongLineMessage() {
+  return "the line is longer than " + std::to_string(kMaxLineLength) + " bytes";
+}
+
 LineReader::LineReader(ByteSource& source, std::string sourceName)
     : m_source(source),
       m_sourceName(std::move(sourceName)),
@@ -44,10 +48,9 @@ void LineReader::FailAt(std::size_t line, const std::string& message) const {
   throw DataError(m_sourceName + ":" + std::to_string(line) + ": " + message);
 }
 
-void LineReader::FailAtLine(const std::string& message) const { FailAt(m_lineNumber, message); }
-
 bool LineReader::Refill() {
   if (m_sourceEnded) return false;
+  if (m_readFailure) std::rethrow_exception(std::exchange(m_readFailure, nullptr));
   if (m_begin != 0) {
     const std::size_t kept = m_end - m_begin;
     std::memmove(m_buffer.get(), m_buffer.get() + m_begin, kept);
@@ -63,6 +66,33 @@ bool LineReader::Refill() {
   }
   m_end += count;
   return true;
+}
+
+bool LineReader::ReadAhead(std::size_t count) {
+  if (!m_encodingChecked) CheckEncoding();
+  const std::size_t wanted = count < kBufferSize ? count : kBufferSize;
+  try {
+    while (m_end - m_begin < wanted && !m_readFailure && Refill()) {
+    }
+  } catch (...) {
+    m_readFailure = std::current_exception();
+  }
+  return m_sourceEnded || m_readFailure;
+}
+
+std::size_t LineReader::ReadRest(char* buffer, std::size_t capacity) {
+  if (!m_encodingChecked) CheckEncoding();
+  if (m_begin < m_end) {
+    const std::size_t count = capacity < m_end - m_begin ? capacity : m_end - m_begin;
+    std::memcpy(buffer, m_buffer.get() + m_begin, count);
+    m_begin += count;
+    return count;
+  }
+  if (m_sourceEnded) return 0;
+  if (m_readFailure) std::rethrow_exception(std::exchange(m_readFailure, nullptr));
+  const std::size_t count = m_source.Read(buffer, capacity);
+  if (count == 0) m_sourceEnded = true;
+  return count;
 }
 
 std::size_t LineReader::NextOf(char byte, std::size_t& next) const {
@@ -102,8 +132,7 @@ bool LineReader::Next(std::string_view& line) {
     const auto length = static_cast<std::size_t>(end - begin);
     // Checked before the line end is found, so that a source without one stops here.
     if (length > kMaxLineLength) {
-      FailAt(m_lineNumber + 1,
-             "the line is longer than " + std::to_string(kMaxLineLength) + " bytes");
+      FailAt(m_lineNumber + 1, LongLineMessage());
     }
     // A '\r' last in the buffer may be the first half of "\r\n": read on before deciding.
     const bool lineEndKnown = end + 1 < dataEnd || (end < dataEnd && *end == '\n');

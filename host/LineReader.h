@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ namespace Tavix::Host {
 /// The longest line the readers take, in bytes without its line end; a longer line is an error
 /// naming it.
 inline constexpr std::size_t kMaxLineLength = 64 * 1024;
+
+/// "the line is longer than <kMaxLineLength> bytes": the message for such a line.
+std::string LongLineMessage();
 
 /// The lines of a UTF-8 (or ASCII) text. A line ends at "\n", "\r\n" or a lone "\r"; the last one
 /// needs no line end. A UTF-8 byte-order mark at the start is skipped. Text in UTF-16 (a UTF-16
@@ -36,7 +40,19 @@ class LineReader {
   std::size_t LineNumber() const { return m_lineNumber; }
   const std::string& SourceName() const { return m_sourceName; }
   /// Throws DataError "<sourceName>:<line>: <message>" for the line Next gave last.
-  [[noreturn]] void FailAtLine(const std::string& message) const;
+  [[noreturn]] void FailAtLine(const std::string& message) const { FailAt(m_lineNumber, message); }
+  /// Throws DataError "<sourceName>:<line>: <message>" for any line.
+  [[noreturn]] void FailAt(std::size_t line, const std::string& message) const;
+
+  /// Reads on until `count` bytes that Next has not given out are in the buffer (at most its
+  /// size), or the source ends; true when the whole rest of the text (up to a failure of the
+  /// source) is in the buffer. A failure
+  /// of the source is kept and thrown where Next or ReadRest reads further, so that the lines read
+  /// before it come out first, as they would without reading ahead.
+  bool ReadAhead(std::size_t count);
+  /// The text after the lines Next gave, as bytes: those in the buffer first, then the source's.
+  /// Same contract as ByteSource::Read; after it Next must not be called again.
+  std::size_t ReadRest(char* buffer, std::size_t capacity);
 
  private:
   /// Reads more of the source behind the unread bytes, moving them to the buffer's start first;
@@ -48,7 +64,6 @@ class LineReader {
   std::size_t NextOf(char byte, std::size_t& next) const;
   /// Skips a UTF-8 byte-order mark and refuses UTF-16, before the first line.
   void CheckEncoding();
-  [[noreturn]] void FailAt(std::size_t line, const std::string& message) const;
 
   ByteSource& m_source;
   std::string m_sourceName;
@@ -58,6 +73,8 @@ class LineReader {
   std::size_t m_newline = 0;         // where the search for '\n' ended (NextOf)
   std::size_t m_carriageReturn = 0;  // where the search for '\r' ended (NextOf)
   bool m_sourceEnded = false;        // the source gave its last byte
+  std::exception_ptr
+      m_readFailure;  // the source failed while reading ahead: thrown on the next read
   bool m_encodingChecked = false;
   std::size_t m_lineNumber = 0;
 };

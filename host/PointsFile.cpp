@@ -1,26 +1,13 @@
 // The calibration-points file: CSV with the header "raw,reference", one point per line.
 #include "host/PointsFile.h"
 
-#include "host/CsvTable.h"
 #include "host/InputFile.h"
-#include "host/NumberText.h"
+#include "host/PointsReading.h"
 
 namespace Tavix::Host {
 
 std::vector<CalibrationPoint> ReadPoints(ByteSource& source, const std::string& sourceName) {
-  return ReadCsvRows<CalibrationPoint>(
-      source, sourceName, {{"raw", "reference"}}, "points", CsvColumns::kNumbers,
-      [](const CsvTableReader& table, const CsvFields& fields, std::size_t) {
-        table.ExpectColumns(fields);
-        CalibrationPoint point;
-        point.line = table.LineNumber();
-        point.raw = table.Number(fields, 0, "raw value");
-        point.referenceMass = table.Number(fields, 1, "reference mass");
-        if (!(point.referenceMass > 0.0)) {
-          table.Fail("the reference mass " + QuoteForMessage(fields.field[1]) + " is not positive");
-        }
-        return point;
-      });
+  return ReadPointsWithPlan(source, sourceName, DefaultPointsReadingPlan());
 }
 
 std::vector<CalibrationPoint> ParsePoints(std::string_view text, const std::string& sourceName) {
