@@ -91,12 +91,12 @@ void ParseBlock(const BlockRows& rows, std::string_view text, BlockResult& resul
 }
 
 /// Where the text may be cut: after its last line end, but before a '\r' that ends it (the
-/// start of a "\r\n" whose '\n' is still to come); 0 when there is none.
-std::size_t AfterLastLineEnd(std::string_view text) {
+/// start of a "\r\n" whose '\n' is still to come); 0 when there is none at or after `from`.
+std::size_t AfterLastLineEnd(std::string_view text, std::size_t from) {
   std::size_t end = text.size();
   if (end != 0 && text[end - 1] == '\r') --end;
-  while (end != 0 && text[end - 1] != '\n' && text[end - 1] != '\r') --end;
-  return end;
+  while (end > from && text[end - 1] != '\n' && text[end - 1] != '\r') --end;
+  return end > from ? end : 0;
 }
 
 /// The length of the start of a line without its line end: all of it, but a '\r' last.
@@ -197,6 +197,7 @@ class BlockRun {
     slot.size = m_carry.size();
     m_carry.clear();
     std::size_t target = slot.size + m_blockSize;
+    std::size_t searched = 0;  // bytes of the slot without a line end (but a '\r' last)
     for (;;) {
       try {
         while (slot.size < target) {
@@ -213,7 +214,7 @@ class BlockRun {
         m_readFailure = std::current_exception();
       }
       const std::string_view text(slot.text.get(), slot.size);
-      const std::size_t cut = AfterLastLineEnd(text);
+      const std::size_t cut = AfterLastLineEnd(text, searched);
       const std::string_view rest = text.substr(cut);
       if (UnfinishedLineLength(rest) > kMaxLineLength) {
         m_textEnded = true;
@@ -229,6 +230,7 @@ class BlockRun {
         slot.size = cut;
         return;
       }
+      searched = slot.size != 0 ? slot.size - 1 : 0;
       target = slot.size + m_blockSize;
       Reserve(slot, target);
     }
