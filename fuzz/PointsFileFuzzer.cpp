@@ -2,7 +2,8 @@
 // whole and in small reads with the same outcome. It either gives points that are all valid
 // (finite flight times, finite positive masses, lines in order) and read back unchanged when
 // written out again, or one DataError whose message is a single line naming the file (and a line
-// of it); nothing else may come out.
+// of it); nothing else may come out. Read in small blocks on a few threads, it gives the same
+// outcome as read line by line.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "fuzz/TableFuzzing.h"
 #include "host/PointsFile.h"
+#include "host/PointsReading.h"
 
 namespace Tavix::Host {
 namespace {
@@ -66,11 +68,36 @@ void CheckPoints(const Points& points, std::string_view text) {
   }
 }
 
+/// The text read in blocks of a few bytes on one to three threads: the same outcome as line by
+/// line, the block size and thread count drawn from the text.
+void CheckBlocks(std::string_view text) {
+  constexpr std::size_t kMostBlockBytes = 13;
+  constexpr std::size_t kMostWorkers = 3;
+  constexpr std::size_t kMostBytesPerRead = 5;
+  PointsReadingPlan blocks;
+  blocks.blockSize = 1 + text.size() % kMostBlockBytes;
+  blocks.workers = static_cast<unsigned>(1 + text.size() % kMostWorkers);
+  blocks.sequentialUpTo = 0;
+  const auto readBy = [](const PointsReadingPlan& plan) {
+    return [&plan](ByteSource& source, const std::string& name) {
+      return ReadPointsWithPlan(source, name, plan);
+    };
+  };
+  const PointsReadingPlan lineByLine;
+  const Fuzzing::Outcome<Points> expected =
+      Fuzzing::ReadInChunks<Points>(text, text.size() + 1, readBy(lineByLine));
+  const Fuzzing::Outcome<Points> inBlocks =
+      Fuzzing::ReadInChunks<Points>(text, 1 + text.size() % kMostBytesPerRead, readBy(blocks));
+  if (inBlocks.message != expected.message) Fail("blocks gave another message", text);
+  if (!SamePoints(inBlocks.rows, expected.rows)) Fail("blocks gave other points", text);
+}
+
 }  // namespace
 }  // namespace Tavix::Host
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace Tavix::Host;
+  CheckBlocks(std::string_view(reinterpret_cast<const char*>(data), size));
   return Fuzzing::FuzzTable<Points>(
       data, size,
       [](ByteSource& source, const std::string& name) { return ReadPoints(source, name); },
