@@ -54,8 +54,10 @@ bool LineReader::Refill() {
   if (m_begin != 0) {
     const std::size_t kept = m_end - m_begin;
     std::memmove(m_buffer.get(), m_buffer.get() + m_begin, kept);
-    m_newline -= m_begin;
-    m_carriageReturn -= m_begin;
+    // A search may have ended before m_begin (ReadAhead refills right after a line): it starts
+    // again at the front.
+    m_newline = m_newline > m_begin ? m_newline - m_begin : 0;
+    m_carriageReturn = m_carriageReturn > m_begin ? m_carriageReturn - m_begin : 0;
     m_begin = 0;
     m_end = kept;
   }

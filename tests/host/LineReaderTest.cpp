@@ -128,5 +128,68 @@ TEST(LineReaderTest, RefusesUtf16AtLineOne) {
   }
 }
 
+TEST(LineReaderTest, ReadingAheadKeepsTheLinesAndHandsOnTheRestUnchanged) {
+  // After the first lines, the reader reads ahead (as a caller does to see whether the rest is
+  // small), then either goes on line by line or hands the rest on as bytes.
+  const std::string kTexts[] = {"h\na\r\nbb\rc\n\nd", "h\r\n\r\r\nx\r", "h\rlast"};
+  for (const std::string& text : kTexts) {
+    ChunkedSource reference(text, text.size());
+    const std::vector<std::string> expected = ReadAllLines(reference);
+    for (const std::size_t chunk : kChunkSizes) {
+      for (const std::size_t ahead : {0, 1, 3, 1 << 20}) {
+        ChunkedSource source(text, chunk);
+        LineReader reader(source, "t.csv");
+        std::string_view line;
+        ASSERT_TRUE(reader.Next(line));
+        std::vector<std::string> lines{std::string(line)};
+        reader.ReadAhead(ahead);
+        while (reader.Next(line)) lines.emplace_back(line);
+        EXPECT_EQ(lines, expected) << "chunks of " << chunk << ", " << ahead << " ahead";
+
+        ChunkedSource again(text, chunk);
+        LineReader handing(again, "t.csv");
+        ASSERT_TRUE(handing.Next(line));
+        const std::size_t firstEnd = text.find_first_of("\r\n");
+        const std::size_t restStart = firstEnd + (text.compare(firstEnd, 2, "\r\n") == 0 ? 2 : 1);
+        const bool wholeRestRead = handing.ReadAhead(ahead);
+        std::string rest;
+        char bytes[2];
+        while (const std::size_t count = handing.ReadRest(bytes, sizeof bytes)) {
+          rest.append(bytes, count);
+        }
+        EXPECT_EQ(rest, text.substr(restStart)) << "chunks of " << chunk << ", " << ahead;
+        EXPECT_TRUE(ahead < text.size() || wholeRestRead) << "chunks of " << chunk;
+      }
+    }
+  }
+}
+
+/// Gives a text, then fails to read.
+class SourceThatFailsAtItsEnd final : public ByteSource {
+ public:
+  explicit SourceThatFailsAtItsEnd(std::string_view text) : m_text(text) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    const std::size_t count = m_text.Read(buffer, capacity);
+    if (count == 0) throw DataError("t.csv: read failed");
+    return count;
+  }
+
+ private:
+  TextByteSource m_text;
+};
+
+TEST(LineReaderTest, AFailureWhileReadingAheadComesOutAfterTheLinesBeforeIt) {
+  SourceThatFailsAtItsEnd source("h\na\nb\nunfinished");
+  LineReader reader(source, "t.csv");
+  std::string_view line;
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_TRUE(reader.ReadAhead(1 << 20));  // all there is before the failure is in the buffer
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "a");
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "b");
+  EXPECT_THROW(reader.Next(line), DataError);
+}
+
 }  // namespace
 }  // namespace Tavix::Host
