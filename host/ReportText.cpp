@@ -28,16 +28,16 @@ constexpr std::size_t kIndent = 2;
 /// One column of the points table: its title over right-aligned fixed-point numbers.
 struct Column {
   const char* title;
-  double PointResult::*value;
+  const std::vector<double> PointTable::*values;
   int decimals;
   bool plusSign;  // positive values are written with '+'
 };
 
 const Column kColumns[] = {
-    {"raw [ns]", &PointResult::raw, kRawDecimals, false},
-    {"reference m/z [Da]", &PointResult::referenceMass, kMassDecimals, false},
-    {"calibrated m/z [Da]", &PointResult::mass, kMassDecimals, false},
-    {"error [ppm]", &PointResult::errorPpm, kPpmDecimals, true},
+    {"raw [ns]", &PointTable::raws, kRawDecimals, false},
+    {"reference m/z [Da]", &PointTable::referenceMasses, kMassDecimals, false},
+    {"calibrated m/z [Da]", &PointTable::masses, kMassDecimals, false},
+    {"error [ppm]", &PointTable::errorsPpm, kPpmDecimals, true},
 };
 constexpr std::size_t kColumnCount = std::size(kColumns);
 
@@ -64,17 +64,16 @@ struct TableLayout {
 // fewer integer digits, and the '+' goes with every positive value), so of those only the
 // largest magnitude of each sign needs formatting. The other forms (scientific notation from
 // kLargestFixedMagnitude on, the markers of nan and inf) have lengths of their own; they are
-// formatted one by one. One pass over the points serves all columns.
-TableLayout MeasureTable(const std::vector<PointResult>& points) {
+// formatted one by one.
+TableLayout MeasureTable(const PointTable& points) {
   constexpr double kNone = -1.0;
   // By column, then by sign bit: clear, set.
   std::array<std::array<double, 2>, kColumnCount> largest{};
   for (auto& bySign : largest) bySign = {kNone, kNone};
   TableLayout layout;
   for (std::size_t c = 0; c < kColumnCount; ++c) layout.widths[c] = std::strlen(kColumns[c].title);
-  for (const PointResult& point : points) {
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-      const double value = point.*kColumns[c].value;
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    for (const double value : points.*kColumns[c].values) {
       const double magnitude = std::fabs(value);
       if (magnitude < kLargestFixedMagnitude) {
         double& widest = largest[c][std::signbit(value) ? 1 : 0];
@@ -109,12 +108,13 @@ std::size_t SpacesBefore(std::size_t column) { return column > 0 ? kColumnGap : 
 
 // Each row is formatted straight into the output: one Reserve for the row, no strings. The room
 // reserved holds a row of the widest cells any number can give, whatever the widths.
-void PutRow(const PointResult& point, const TableLayout& layout, BufferedOutput& output) {
+void PutRow(const PointTable& points, std::size_t index, const TableLayout& layout,
+            BufferedOutput& output) {
   NumberTextBuffer buffer;
   char* out = output.Reserve(layout.rowBound);
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     const Column& column = kColumns[c];
-    const double value = point.*column.value;
+    const double value = (points.*column.values)[index];
     out = PutCell(out, SpacesBefore(c), layout.widths[c], HasPlusSign(column, value) ? "+" : "",
                   FormatFixedInto(buffer, value, column.decimals));
   }
@@ -124,8 +124,7 @@ void PutRow(const PointResult& point, const TableLayout& layout, BufferedOutput&
 
 // The rows are independent once the widths are known, so a long table is formatted in chunks
 // on several threads; the text is the same as row after row.
-void WriteTable(const std::vector<PointResult>& points, const TableLayout& layout,
-                BufferedOutput& output) {
+void WriteTable(const PointTable& points, const TableLayout& layout, BufferedOutput& output) {
   char* out = output.Reserve(layout.rowBound);
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     out = PutCell(out, SpacesBefore(c), layout.widths[c], "", kColumns[c].title);
@@ -135,7 +134,7 @@ void WriteTable(const std::vector<PointResult>& points, const TableLayout& layou
   FormatInChunks(
       points.size(),
       [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
-        for (std::size_t i = first; i < last; ++i) PutRow(points[i], layout, piece);
+        for (std::size_t i = first; i < last; ++i) PutRow(points, i, layout, piece);
       },
       output);
 }
