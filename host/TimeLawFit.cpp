@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "host/ConcurrentTasks.h"
 #include "host/HostErrors.h"
 #include "host/HouseholderSolve.h"
 
@@ -56,9 +57,11 @@ TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<double>& raws,
   const auto rows = static_cast<Eigen::Index>(raws.size());
   const auto columns = static_cast<Eigen::Index>(constantCount);
   Eigen::MatrixXd design(rows, columns);
-  for (Eigen::Index j = 0; j < columns; ++j) {
-    LawTermColumn(static_cast<std::size_t>(j), referenceMasses, design.col(j).data());
-  }
+  // A column per thread: the columns are independent, and a million rows are mostly the cost of
+  // the system mapping in the matrix's fresh pages, which threads do side by side.
+  RunConcurrently(static_cast<std::size_t>(columns), [&](std::size_t j) {
+    LawTermColumn(j, referenceMasses, design.col(static_cast<Eigen::Index>(j)).data());
+  });
   // The flight times are the observations as they stand, without a copy.
   const Eigen::Map<const Eigen::VectorXd> times(raws.data(), rows);
   // Scaling every column to unit norm makes the pivots comparable between terms whose sizes
