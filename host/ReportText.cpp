@@ -10,6 +10,7 @@
 
 #include "host/BufferedOutput.h"
 #include "host/ChunkedFormatting.h"
+#include "host/ConcurrentTasks.h"
 #include "host/NumberText.h"
 #include "host/ReportWarnings.h"
 
@@ -23,6 +24,8 @@ constexpr int kMassDecimals = 6;
 constexpr int kPpmDecimals = 3;
 /// Spaces between table columns, and before the first.
 constexpr std::size_t kColumnGap = 3;
+/// Points from which the columns are measured on threads of their own.
+constexpr std::size_t kParallelMeasureFrom = 65536;
 constexpr std::size_t kIndent = 2;
 
 /// One column of the points table: its title over right-aligned fixed-point numbers.
@@ -65,32 +68,54 @@ struct TableLayout {
 // largest magnitude of each sign needs formatting. The other forms (scientific notation from
 // kLargestFixedMagnitude on, the markers of nan and inf) have lengths of their own; they are
 // formatted one by one.
-TableLayout MeasureTable(const PointTable& points) {
+struct ColumnMeasure {
+  std::size_t width = 0;
+  bool hasNonFinite = false;
+};
+
+// One column: the largest magnitudes of each sign in locals (a running maximum kept in memory
+// would make each value wait for the store of the one before).
+ColumnMeasure MeasureColumn(const Column& column, const std::vector<double>& values) {
   constexpr double kNone = -1.0;
-  // By column, then by sign bit: clear, set.
-  std::array<std::array<double, 2>, kColumnCount> largest{};
-  for (auto& bySign : largest) bySign = {kNone, kNone};
-  TableLayout layout;
-  for (std::size_t c = 0; c < kColumnCount; ++c) layout.widths[c] = std::strlen(kColumns[c].title);
-  for (std::size_t c = 0; c < kColumnCount; ++c) {
-    for (const double value : points.*kColumns[c].values) {
-      const double magnitude = std::fabs(value);
-      if (magnitude < kLargestFixedMagnitude) {
-        double& widest = largest[c][std::signbit(value) ? 1 : 0];
-        widest = std::max(widest, magnitude);
-      } else {
-        layout.widths[c] = std::max(layout.widths[c], CellLength(kColumns[c], value));
-        layout.hasNonFinite = layout.hasNonFinite || !std::isfinite(value);
-      }
+  double widestClear = kNone;  // sign bit clear
+  double widestSet = kNone;    // sign bit set
+  ColumnMeasure measure;
+  measure.width = std::strlen(column.title);
+  for (const double value : values) {
+    const double magnitude = std::fabs(value);
+    if (magnitude < kLargestFixedMagnitude) {
+      const bool set = std::signbit(value);
+      widestSet = set ? std::max(widestSet, magnitude) : widestSet;
+      widestClear = set ? widestClear : std::max(widestClear, magnitude);
+    } else {
+      measure.width = std::max(measure.width, CellLength(column, value));
+      measure.hasNonFinite = measure.hasNonFinite || !std::isfinite(value);
     }
   }
+  if (widestClear != kNone)
+    measure.width = std::max(measure.width, CellLength(column, widestClear));
+  if (widestSet != kNone) measure.width = std::max(measure.width, CellLength(column, -widestSet));
+  return measure;
+}
+
+// The columns are measured side by side, each on a thread of its own for a long table.
+TableLayout MeasureTable(const PointTable& points) {
+  std::array<ColumnMeasure, kColumnCount> measures{};
+  const auto measure = [&](std::size_t c) {
+    measures[c] = MeasureColumn(kColumns[c], points.*kColumns[c].values);
+  };
+  if (points.size() >= kParallelMeasureFrom) {
+    RunConcurrently(kColumnCount, measure);
+  } else {
+    for (std::size_t c = 0; c < kColumnCount; ++c) measure(c);
+  }
+  TableLayout layout;
   constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;     // a number and its '+'
   layout.rowBound = kIndent + (kColumnCount - 1) * kColumnGap + 1;  // and the '\n'
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    std::size_t& width = layout.widths[c];
-    if (largest[c][0] != kNone) width = std::max(width, CellLength(kColumns[c], largest[c][0]));
-    if (largest[c][1] != kNone) width = std::max(width, CellLength(kColumns[c], -largest[c][1]));
-    layout.rowBound += std::max(width, kLongestCell);
+    layout.widths[c] = measures[c].width;
+    layout.hasNonFinite = layout.hasNonFinite || measures[c].hasNonFinite;
+    layout.rowBound += std::max(layout.widths[c], kLongestCell);
   }
   return layout;
 }
