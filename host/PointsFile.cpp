@@ -10,6 +10,10 @@ std::vector<CalibrationPoint> ReadPoints(ByteSource& source, const std::string& 
   return ReadPointsWithPlan(source, sourceName, DefaultPointsReadingPlan());
 }
 
+PointTable ReadPointTable(ByteSource& source, const std::string& sourceName) {
+  return ReadPointTableWithPlan(source, sourceName, DefaultPointsReadingPlan());
+}
+
 std::vector<CalibrationPoint> ParsePoints(std::string_view text, const std::string& sourceName) {
   TextByteSource source(text);
   return ReadPoints(source, sourceName);
@@ -18,6 +22,11 @@ std::vector<CalibrationPoint> ParsePoints(std::string_view text, const std::stri
 std::vector<CalibrationPoint> ReadPointsFile(const std::string& path) {
   InputFile file(path);
   return ReadPoints(file, file.Name());
+}
+
+PointTable ReadPointTableFile(const std::string& path) {
+  InputFile file(path);
+  return ReadPointTable(file, file.Name());
 }
 
 }  // namespace Tavix::Host

@@ -104,6 +104,67 @@ std::size_t UnfinishedLineLength(std::string_view start) {
   return start.size() - (!start.empty() && start.back() == '\r' ? 1 : 0);
 }
 
+/// The capacity a vector grown point after point has once it holds `count`, from `capacity`.
+std::size_t GrownCapacity(std::size_t capacity, std::size_t count) {
+  if (capacity >= count) return capacity;
+  capacity = std::max<std::size_t>(capacity, 1);
+  while (capacity < count) capacity *= 2;
+  return capacity;
+}
+
+/// Keeps the points read as records, in file order.
+class PointVectorSink {
+ public:
+  explicit PointVectorSink(std::vector<CalibrationPoint>& points) : m_points(points) {}
+  void Add(const CalibrationPoint& point) { m_points.push_back(point); }
+  /// Adds the points of a block whose lines are `lineOffset` further on in the text. The vector
+  /// grows as point after point would grow it; `outOfMemoryLine` is set to the line of the point
+  /// that would not fit.
+  void AddBlock(const std::vector<CalibrationPoint>& points, std::size_t lineOffset,
+                std::size_t& outOfMemoryLine) {
+    const std::size_t room = m_points.capacity() - m_points.size();
+    if (room < points.size()) {
+      outOfMemoryLine = lineOffset + points[room].line;
+      m_points.reserve(GrownCapacity(m_points.capacity(), m_points.size() + points.size()));
+    }
+    for (const CalibrationPoint& point : points) {
+      m_points.push_back({point.raw, point.referenceMass, lineOffset + point.line});
+    }
+  }
+  void Release() { std::vector<CalibrationPoint>().swap(m_points); }
+
+ private:
+  std::vector<CalibrationPoint>& m_points;
+};
+
+/// Keeps the points read as the columns of a report's table, in file order.
+class PointTableSink {
+ public:
+  explicit PointTableSink(PointTable& table) : m_table(table) {}
+  void Add(const CalibrationPoint& point) {
+    m_table.AddRead(point.raw, point.referenceMass, point.line);
+  }
+  /// As PointVectorSink::AddBlock, for the columns.
+  void AddBlock(const std::vector<CalibrationPoint>& points, std::size_t lineOffset,
+                std::size_t& outOfMemoryLine) {
+    const std::size_t room = m_table.raws.capacity() - m_table.raws.size();
+    if (room < points.size()) {
+      outOfMemoryLine = lineOffset + points[room].line;
+      const std::size_t capacity =
+          GrownCapacity(m_table.raws.capacity(), m_table.size() + points.size());
+      m_table.raws.reserve(capacity);
+      m_table.referenceMasses.reserve(capacity);
+    }
+    for (const CalibrationPoint& point : points) {
+      m_table.AddRead(point.raw, point.referenceMass, lineOffset + point.line);
+    }
+  }
+  void Release() { m_table = PointTable(); }
+
+ private:
+  PointTable& m_table;
+};
+
 /// One reading of the rows after the header in blocks. The calling thread fills block after
 /// block from the source; workers parse them; the caller takes each block's points in order.
 /// Block b goes into slot b % slots, which the caller refills only after taking the block
@@ -142,12 +203,13 @@ class BlockRun {
     }
   }
 
-  /// Appends the rows' points to `points`; throws DataError for the first failure.
-  void Read(std::vector<CalibrationPoint>& points) {
+  /// Adds the rows' points to `sink`; throws DataError for the first failure.
+  template <class Sink>
+  void Read(Sink& sink) {
     std::size_t filled = 0;
     std::size_t taken = 0;
     while (!m_textEnded) {
-      if (filled >= m_slots.size()) Take(taken++, points);
+      if (filled >= m_slots.size()) Take(taken++, sink);
       Slot& slot = m_slots[filled % m_slots.size()];
       Fill(slot);
       if (slot.size == 0) break;
@@ -163,7 +225,7 @@ class BlockRun {
       }
       ++filled;
     }
-    while (taken < filled) Take(taken++, points);
+    while (taken < filled) Take(taken++, sink);
     if (m_readFailure) std::rethrow_exception(m_readFailure);
   }
 
@@ -237,7 +299,8 @@ class BlockRun {
   }
 
   /// Waits for block `block` to be parsed and takes it: its failure, or its points.
-  void Take(std::size_t block, std::vector<CalibrationPoint>& points) {
+  template <class Sink>
+  void Take(std::size_t block, Sink& sink) {
     Slot& slot = m_slots[block % m_slots.size()];
     {
       std::unique_lock<std::mutex> lock(m_mutex);
@@ -253,17 +316,7 @@ class BlockRun {
       }
       m_table.FailAt(line, result.failure);
     }
-    const std::size_t count = result.points.size();
-    if (points.capacity() - points.size() < count) {
-      // Grown as point after point would grow it; running out names the point that would not fit.
-      std::size_t capacity = std::max<std::size_t>(points.capacity(), 1);
-      while (capacity < points.size() + count) capacity *= 2;
-      m_outOfMemoryLine = m_linesTaken + result.points[points.capacity() - points.size()].line;
-      points.reserve(capacity);
-    }
-    for (const CalibrationPoint& point : result.points) {
-      points.push_back({point.raw, point.referenceMass, m_linesTaken + point.line});
-    }
+    sink.AddBlock(result.points, m_linesTaken, m_outOfMemoryLine);
     m_linesTaken += result.lineCount;
     m_outOfMemoryLine = m_linesTaken;
   }
@@ -301,6 +354,30 @@ class BlockRun {
   bool m_stop = false;
 };
 
+/// The points of the text of `source`, by `plan`, into `sink`.
+template <class Sink>
+void ReadWithPlan(ByteSource& source, const std::string& sourceName, const PointsReadingPlan& plan,
+                  Sink& sink) {
+  CsvTableReader table(source, sourceName);
+  std::size_t outOfMemoryLine = 0;  // 0: the line the table read last
+  try {
+    table.ReadHeader({{"raw", "reference"}}, kRowsNoun, CsvColumns::kNumbers);
+    if (plan.workers == 0 || table.ReadAhead(plan.sequentialUpTo)) {
+      CsvFields fields;
+      while (table.NextRow(fields)) sink.Add(ReadPoint(table, fields, table.LineNumber()));
+    } else {
+      BlockRun run(table, plan, outOfMemoryLine);
+      run.Start(plan.workers);
+      run.Read(sink);
+    }
+  } catch (const std::bad_alloc&) {
+    // What was read is given back before the message is made.
+    sink.Release();
+    table.FailAt(outOfMemoryLine != 0 ? outOfMemoryLine : table.LineNumber(),
+                 OutOfMemoryMessage(kRowsNoun));
+  }
+}
+
 }  // namespace
 
 PointsReadingPlan DefaultPointsReadingPlan() {
@@ -314,26 +391,18 @@ PointsReadingPlan DefaultPointsReadingPlan() {
 
 std::vector<CalibrationPoint> ReadPointsWithPlan(ByteSource& source, const std::string& sourceName,
                                                  const PointsReadingPlan& plan) {
-  CsvTableReader table(source, sourceName);
   std::vector<CalibrationPoint> points;
-  std::size_t outOfMemoryLine = 0;  // 0: the line the table read last
-  try {
-    table.ReadHeader({{"raw", "reference"}}, kRowsNoun, CsvColumns::kNumbers);
-    if (plan.workers == 0 || table.ReadAhead(plan.sequentialUpTo)) {
-      CsvFields fields;
-      while (table.NextRow(fields)) points.push_back(ReadPoint(table, fields, table.LineNumber()));
-    } else {
-      BlockRun run(table, plan, outOfMemoryLine);
-      run.Start(plan.workers);
-      run.Read(points);
-    }
-  } catch (const std::bad_alloc&) {
-    // What was read is given back before the message is made.
-    std::vector<CalibrationPoint>().swap(points);
-    table.FailAt(outOfMemoryLine != 0 ? outOfMemoryLine : table.LineNumber(),
-                 OutOfMemoryMessage(kRowsNoun));
-  }
+  PointVectorSink sink(points);
+  ReadWithPlan(source, sourceName, plan, sink);
   return points;
+}
+
+PointTable ReadPointTableWithPlan(ByteSource& source, const std::string& sourceName,
+                                  const PointsReadingPlan& plan) {
+  PointTable table;
+  PointTableSink sink(table);
+  ReadWithPlan(source, sourceName, plan, sink);
+  return table;
 }
 
 }  // namespace Tavix::Host

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/ByteSource.h"
+#include "host/PointTable.h"
 #include "host/PointsFile.h"
 
 namespace Tavix::Host {
@@ -37,5 +38,9 @@ PointsReadingPlan DefaultPointsReadingPlan();
 /// memory, whatever the size of the text.
 std::vector<CalibrationPoint> ReadPointsWithPlan(ByteSource& source, const std::string& sourceName,
                                                  const PointsReadingPlan& plan);
+
+/// ReadPointTable (PointsFile.h) by `plan`, as ReadPointsWithPlan.
+PointTable ReadPointTableWithPlan(ByteSource& source, const std::string& sourceName,
+                                  const PointsReadingPlan& plan);
 
 }  // namespace Tavix::Host

@@ -68,6 +68,20 @@ Outcome Read(ByteSource& source, const PointsReadingPlan& plan) {
   return outcome;
 }
 
+/// The same, into the columns of a report's table, given back as records.
+Outcome ReadTable(ByteSource& source, const PointsReadingPlan& plan) {
+  Outcome outcome;
+  try {
+    const PointTable table = ReadPointTableWithPlan(source, kName, plan);
+    for (const PointResult point : table) {
+      outcome.points.push_back({point.raw, point.referenceMass, point.line});
+    }
+  } catch (const DataError& error) {
+    outcome.message = error.what();
+  }
+  return outcome;
+}
+
 /// Reading line by line on the calling thread, the reference.
 Outcome ReadLineByLine(std::string_view text, SourceEnd end) {
   ChoppySource source(text, std::size_t{1} << 20, 1, end);
@@ -307,6 +321,12 @@ TEST(PointsReadingTest, RandomTextsReadTheSameInBlocksOnAnyNumberOfThreads) {
           << "text " << i << " in blocks of " << blockSize << " on " << workers << ": "
           << Visible(text);
     }
+    // Into a report's columns, in blocks and line by line.
+    for (const PointsReadingPlan& plan : {BlockPlan(5, 3), PointsReadingPlan{}}) {
+      ChoppySource source(text, 13, static_cast<unsigned>(i), SourceEnd::kEnd);
+      ASSERT_TRUE(SameOutcome(expected, ReadTable(source, plan)))
+          << "text " << i << " as a table in blocks of " << plan.blockSize << ": " << Visible(text);
+    }
   }
   // Both kinds of outcome were compared many times.
   EXPECT_GT(failed, kTexts / 10);
@@ -327,6 +347,8 @@ TEST(PointsReadingTest, ALargeTextReadsTheSameByTheDefaultPlan) {
   EXPECT_TRUE(SameOutcome(expected, Read(whole, DefaultPointsReadingPlan())));
   ChoppySource piped(text, 65536, 3, SourceEnd::kEnd);
   EXPECT_TRUE(SameOutcome(expected, Read(piped, BlockPlan(100000, 8))));
+  ChoppySource intoTable(text, std::size_t{1} << 20, 5, SourceEnd::kEnd);
+  EXPECT_TRUE(SameOutcome(expected, ReadTable(intoTable, DefaultPointsReadingPlan())));
 
   // A fault near the end, after blocks that were all fine.
   const std::string faulty = text + "1,2\n3,x\n4,5\n";
