@@ -31,6 +31,11 @@ inline __m128d IsFinite(__m128d value) {
   return _mm_cmplt_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::infinity()));
 }
 
+/// `ifSet` in the lanes where `mask` is all ones, `otherwise` in those where it is all zeros.
+inline __m128d Select(__m128d mask, __m128d ifSet, __m128d otherwise) {
+  return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, otherwise));
+}
+
 /// Appends the conversion of every value of `in` to `result`, in order: two values at a time by
 /// convertPair(values, mapped), which gives both results and sets `mapped` to all ones in each
 /// lane it converted; a lane it did not, and an odd last value, by convertOne(value), the scalar
