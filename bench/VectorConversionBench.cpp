@@ -160,15 +160,27 @@ class Tof2InlineMass {
   double m_riseAtTurningPoint = 0.0;
 };
 
+enum class Form { kVector, kScalar };
+
 // The TOF2 masses of the points' flight times, the conversion behind every deviation figure of a
-// TOF2 function.
-void BM_RawToMassVector_vs_InlineConversion(benchmark::State& state) {
+// TOF2 function: one RawToMassVector call, or (for information: the interface call and the law's
+// setup per value) one RawToMass call per value into a vector reserved once.
+void BM_Tof2Masses_vs_InlineConversion(benchmark::State& state, Form form) {
   const auto points = static_cast<std::size_t>(state.range(0));
   TransformatorPtr function;
   std::vector<double> rawValues;
   std::vector<double> moduleMasses;
   std::vector<double> floorMasses;
   const Tof2InlineMass inlineMass(kBenchTof2);
+  const auto moduleCall = [&] {
+    if (form == Form::kVector) {
+      function->RawToMassVector(rawValues, moduleMasses);
+      return;
+    }
+    moduleMasses.clear();
+    moduleMasses.reserve(rawValues.size());
+    for (const double raw : rawValues) moduleMasses.push_back(function->RawToMass(raw));
+  };
   const auto floorCall = [&] {
     floorMasses.clear();
     floorMasses.reserve(rawValues.size());
@@ -181,7 +193,7 @@ void BM_RawToMassVector_vs_InlineConversion(benchmark::State& state) {
         for (const double mass : data.referenceMasses) {
           rawValues.push_back(Tof2FlightTime(kBenchTof2, mass));
         }
-        function->RawToMassVector(rawValues, moduleMasses);
+        moduleCall();
         floorCall();
         RequireAgreement(moduleMasses, floorMasses, "masses");
       })) {
@@ -189,10 +201,10 @@ void BM_RawToMassVector_vs_InlineConversion(benchmark::State& state) {
   }
   const std::size_t calls = std::max<std::size_t>(1, kValuesPerBatch / points);
   RunPaired(
-      state, calls, kVectorConversionGoal,
+      state, calls, form == Form::kVector ? kVectorConversionGoal : kNoGoal,
       [&] {
         for (std::size_t c = 0; c < calls; ++c) {
-          function->RawToMassVector(rawValues, moduleMasses);
+          moduleCall();
           benchmark::DoNotOptimize(moduleMasses.data());
           benchmark::ClobberMemory();
         }
@@ -210,8 +222,11 @@ BENCHMARK_CAPTURE(BM_MassToRawVector_vs_InlineConversion, tof1, Law::kTof1)
     ->Apply(MassErrorPointCounts);
 BENCHMARK_CAPTURE(BM_MassToRawVector_vs_InlineConversion, tof2, Law::kTof2)
     ->Apply(MassErrorPointCounts);
-BENCHMARK(BM_RawToMassVector_vs_InlineConversion)
+BENCHMARK_CAPTURE(BM_Tof2Masses_vs_InlineConversion, vector, Form::kVector)
     ->Name("BM_RawToMassVector_vs_InlineConversion/tof2")
+    ->Apply(MassErrorPointCounts);
+BENCHMARK_CAPTURE(BM_Tof2Masses_vs_InlineConversion, scalar, Form::kScalar)
+    ->Name("BM_RawToMass_vs_InlineConversion/tof2")
     ->Apply(MassErrorPointCounts);
 
 }  // namespace
