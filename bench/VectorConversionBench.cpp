@@ -188,11 +188,7 @@ void BM_Tof2Masses_vs_InlineConversion(benchmark::State& state, Form form) {
   };
   if (!Prepare(state, [&] {
         function = CreateTof2Function(kBenchTof2);
-        const CalibrationPoints data = MakeTof1Points(kBenchTof1, points);
-        rawValues.clear();
-        for (const double mass : data.referenceMasses) {
-          rawValues.push_back(Tof2FlightTime(kBenchTof2, mass));
-        }
+        rawValues = MakeTof1Points(kBenchTof1, points).raw;
         moduleCall();
         floorCall();
         RequireAgreement(moduleMasses, floorMasses, "masses");

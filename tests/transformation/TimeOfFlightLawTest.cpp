@@ -385,9 +385,16 @@ TEST_F(TimeOfFlightLawTest, AValueOffPlainNewtonFailsOrConvertsInEitherLaneAsThe
                                   frozen.doublings > doublingsBefore;
       if (!offPlainNewton) continue;
       const auto scalar = CatchFrameworkException([&] { function->RawToMass(value); });
-      // Either lane of a pair whose other value converts, both lanes, and the odd tail.
-      const std::vector<double> placements[] = {
-          {value, good}, {good, value}, {value, value}, {good, good, value}};
+      // Either lane of a last pair whose other value converts, both lanes, the odd tail, and each
+      // lane of the two pairs converted together.
+      const std::vector<double> placements[] = {{value, good},
+                                                {good, value},
+                                                {value, value},
+                                                {good, good, value},
+                                                {value, good, good, good},
+                                                {good, value, good, good},
+                                                {good, good, value, good},
+                                                {good, good, good, value, good}};
       for (const std::vector<double>& in : placements) {
         std::vector<double> out{-1.0};
         const auto vector = CatchFrameworkException([&] { function->RawToMassVector(in, out); });

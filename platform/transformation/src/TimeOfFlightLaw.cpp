@@ -442,64 +442,94 @@ void TimeOfFlightLaw::AppendMassesByNewton(const std::vector<double>& flightTime
         c2, _mm_mul_pd(
                 u, _mm_add_pd(twoC3, _mm_mul_pd(u, _mm_add_pd(threeC4, _mm_mul_pd(u, fourC5))))));
   };
-  const auto convertPair = [=](__m128d flightTime, __m128d& mapped) {
-    const __m128d d = _mm_sub_pd(flightTime, c1);
+  // The state of one pair's iteration.
+  struct Pair {
+    __m128d d;   // the rise t − c1
+    __m128d u;   // the current iterate
+    __m128d lo;  // the bracket
+    __m128d hi;
+    __m128d previousStep;  // the size of the last step taken
+    __m128d root;          // u where found
+    __m128d found;         // lanes that reached their root on plain Newton steps
+    __m128d active;        // lanes still stepping
+  };
+  const auto start = [=](__m128d flightTime) {
+    Pair p;
+    p.d = _mm_sub_pd(flightTime, c1);
     // CheckedMass's tests, passed: a finite flight time after the offset; RootOfRiseByNewton's:
     // not beyond the rise at the turning point.
-    __m128d onPath = _mm_and_pd(_mm_and_pd(TwoLane::IsFinite(flightTime), _mm_cmpgt_pd(d, zero)),
-                                _mm_cmpngt_pd(d, riseAtTurningPoint));
+    __m128d onPath = _mm_and_pd(_mm_and_pd(TwoLane::IsFinite(flightTime), _mm_cmpgt_pd(p.d, zero)),
+                                _mm_cmpngt_pd(p.d, riseAtTurningPoint));
     // The seed: the TOF1 root where its discriminant is not negative, else d / c2.
-    const __m128d discriminant = _mm_add_pd(c2Squared, _mm_mul_pd(fourC3, d));
+    const __m128d discriminant = _mm_add_pd(c2Squared, _mm_mul_pd(fourC3, p.d));
     const __m128d seed =
         TwoLane::Select(_mm_cmpge_pd(discriminant, zero),
-                        _mm_div_pd(_mm_mul_pd(two, d), _mm_add_pd(c2, _mm_sqrt_pd(discriminant))),
-                        _mm_div_pd(d, c2));
-    __m128d lo = zero;
-    __m128d hi = turningPoint;
+                        _mm_div_pd(_mm_mul_pd(two, p.d), _mm_add_pd(c2, _mm_sqrt_pd(discriminant))),
+                        _mm_div_pd(p.d, c2));
+    p.lo = zero;
+    p.hi = turningPoint;
     if (!bounded) {
       // std::max(seed, 1), and no doubling needed.
-      hi = _mm_max_pd(firstUpperEnd, seed);
-      onPath = _mm_and_pd(onPath, _mm_cmpge_pd(rise(hi), d));
+      p.hi = _mm_max_pd(firstUpperEnd, seed);
+      onPath = _mm_and_pd(onPath, _mm_cmpge_pd(rise(p.hi), p.d));
     }
     // std::clamp(seed, lo, hi).
-    __m128d u = TwoLane::Select(_mm_cmplt_pd(seed, lo), lo,
-                                TwoLane::Select(_mm_cmplt_pd(hi, seed), hi, seed));
-    __m128d previousStep = infinity;
-    __m128d root = zero;
-    __m128d active = onPath;
-    __m128d found = zero;
-    for (int i = 0; i < kMaxPairedNewtonSteps && _mm_movemask_pd(active) != 0; ++i) {
-      const __m128d f = _mm_sub_pd(rise(u), d);
-      const __m128d fIsZero = _mm_cmpeq_pd(f, zero);
-      const __m128d fIsNegative = _mm_cmplt_pd(f, zero);
-      lo = TwoLane::Select(fIsNegative, u, lo);
-      hi = TwoLane::Select(fIsNegative, hi, u);
-      const __m128d g = slope(u);
-      const __m128d step = _mm_div_pd(f, g);
-      const __m128d size = _mm_andnot_pd(signBit, step);
-      const __m128d next = _mm_sub_pd(u, step);
-      const __m128d converged =
-          _mm_or_pd(_mm_cmple_pd(size, _mm_mul_pd(convergedUlps, TwoLane::UlpAbove(u))),
-                    _mm_and_pd(_mm_cmpge_pd(size, previousStep),
-                               _mm_cmple_pd(size, _mm_mul_pd(noiseFraction, u))));
-      const __m128d newtonStep = _mm_andnot_pd(fIsZero, _mm_and_pd(active, _mm_cmpgt_pd(g, zero)));
-      const __m128d atRoot = _mm_and_pd(active, fIsZero);
-      const __m128d convergedNow = _mm_and_pd(newtonStep, converged);
-      const __m128d goesOn = _mm_andnot_pd(
-          converged,
-          _mm_and_pd(newtonStep, _mm_and_pd(_mm_cmpgt_pd(next, lo), _mm_cmplt_pd(next, hi))));
-      root = TwoLane::Select(atRoot, u, TwoLane::Select(convergedNow, next, root));
-      found = _mm_or_pd(found, _mm_or_pd(atRoot, convergedNow));
-      previousStep = TwoLane::Select(goesOn, size, previousStep);
-      u = TwoLane::Select(goesOn, next, u);
-      active = goesOn;
-    }
-    const __m128d mass = _mm_mul_pd(root, root);
-    mapped = _mm_and_pd(found, TwoLane::IsFinite(mass));
+    p.u = TwoLane::Select(_mm_cmplt_pd(seed, p.lo), p.lo,
+                          TwoLane::Select(_mm_cmplt_pd(p.hi, seed), p.hi, seed));
+    p.previousStep = infinity;
+    p.root = zero;
+    p.found = zero;
+    p.active = onPath;
+    return p;
+  };
+  // One step of RootOfRiseByNewton's loop in the active lanes; the others keep their state.
+  const auto step = [=](Pair& p) {
+    const __m128d f = _mm_sub_pd(rise(p.u), p.d);
+    const __m128d fIsZero = _mm_cmpeq_pd(f, zero);
+    const __m128d fIsNegative = _mm_cmplt_pd(f, zero);
+    p.lo = TwoLane::Select(fIsNegative, p.u, p.lo);
+    p.hi = TwoLane::Select(fIsNegative, p.hi, p.u);
+    const __m128d g = slope(p.u);
+    const __m128d newtonStep = _mm_div_pd(f, g);
+    const __m128d size = _mm_andnot_pd(signBit, newtonStep);
+    const __m128d next = _mm_sub_pd(p.u, newtonStep);
+    const __m128d converged =
+        _mm_or_pd(_mm_cmple_pd(size, _mm_mul_pd(convergedUlps, TwoLane::UlpAbove(p.u))),
+                  _mm_and_pd(_mm_cmpge_pd(size, p.previousStep),
+                             _mm_cmple_pd(size, _mm_mul_pd(noiseFraction, p.u))));
+    const __m128d stepping = _mm_andnot_pd(fIsZero, _mm_and_pd(p.active, _mm_cmpgt_pd(g, zero)));
+    const __m128d atRoot = _mm_and_pd(p.active, fIsZero);
+    const __m128d convergedNow = _mm_and_pd(stepping, converged);
+    const __m128d goesOn = _mm_andnot_pd(
+        converged,
+        _mm_and_pd(stepping, _mm_and_pd(_mm_cmpgt_pd(next, p.lo), _mm_cmplt_pd(next, p.hi))));
+    p.root = TwoLane::Select(atRoot, p.u, TwoLane::Select(convergedNow, next, p.root));
+    p.found = _mm_or_pd(p.found, _mm_or_pd(atRoot, convergedNow));
+    p.previousStep = TwoLane::Select(goesOn, size, p.previousStep);
+    p.u = TwoLane::Select(goesOn, next, p.u);
+    p.active = goesOn;
+  };
+  // CheckedMass's last test, passed: a finite mass.
+  const auto finish = [=](const Pair& p, __m128d& mapped) {
+    const __m128d mass = _mm_mul_pd(p.root, p.root);
+    mapped = _mm_and_pd(p.found, TwoLane::IsFinite(mass));
     return mass;
   };
-  TwoLane::AppendConverted(flightTimes, result, convertPair,
-                           [this](double flightTime) { return CheckedMass(flightTime); });
+  const auto convertTwoPairs = [=](__m128d first, __m128d second, __m128d& mappedFirst,
+                                   __m128d& mappedSecond, __m128d& resultSecond) {
+    Pair a = start(first);
+    Pair b = start(second);
+    for (int i = 0;
+         i < kMaxPairedNewtonSteps && _mm_movemask_pd(_mm_or_pd(a.active, b.active)) != 0; ++i) {
+      step(a);
+      step(b);
+    }
+    resultSecond = finish(b, mappedSecond);
+    return finish(a, mappedFirst);
+  };
+  TwoLane::AppendConvertedTwoPairsAtATime(
+      flightTimes, result, convertTwoPairs,
+      [this](double flightTime) { return CheckedMass(flightTime); });
 }
 #endif
 
