@@ -168,8 +168,8 @@ class PointTableSink {
 /// One reading of the rows after the header in blocks. The calling thread fills block after
 /// block from the source; workers parse them; the caller takes each block's points in order.
 /// Block b goes into slot b % slots, which the caller refills only after taking block
-/// b - slots, the one it held. The destructor stops and joins the workers, also when the caller leaves by an
-/// exception.
+/// b - slots, the one it held. The destructor stops and joins the workers, also when the caller
+/// leaves by an exception.
 class BlockRun {
  public:
   /// `outOfMemoryLine` is kept at the line a lack of memory is to be reported at.
