@@ -131,12 +131,13 @@ TEST(LineReaderTest, RefusesUtf16AtLineOne) {
 TEST(LineReaderTest, ReadingAheadKeepsTheLinesAndHandsOnTheRestUnchanged) {
   // After the first lines, the reader reads ahead (as a caller does to see whether the rest is
   // small), then either goes on line by line or hands the rest on as bytes.
+  constexpr std::size_t kWholeText = std::size_t{1} << 20;
   const std::string kTexts[] = {"h\na\r\nbb\rc\n\nd", "h\r\n\r\r\nx\r", "h\rlast"};
   for (const std::string& text : kTexts) {
     ChunkedSource reference(text, text.size());
     const std::vector<std::string> expected = ReadAllLines(reference);
     for (const std::size_t chunk : kChunkSizes) {
-      for (const std::size_t ahead : {0, 1, 3, 1 << 20}) {
+      for (const std::size_t ahead : {std::size_t{0}, std::size_t{1}, std::size_t{3}, kWholeText}) {
         ChunkedSource source(text, chunk);
         LineReader reader(source, "t.csv");
         std::string_view line;

@@ -211,7 +211,8 @@ TEST(PointsReadingTest, LineEndsSplitAcrossBlocksCountAsOnTheCallingThread) {
   for (const TestCase& test : kCases) {
     const Outcome expected = ReadLineByLine(test.text, SourceEnd::kEnd);
     const bool hasLongLines = test.text.size() > kMaxLineLength;
-    for (const std::size_t blockSize : {1, 2, 3, 5, 8, 13, 64, 4096, 200000}) {
+    constexpr std::size_t kBlockSizes[] = {1, 2, 3, 5, 8, 13, 64, 4096, 200000};
+    for (const std::size_t blockSize : kBlockSizes) {
       if (hasLongLines && blockSize < 5) continue;  // a long line in 1-byte blocks: slow only
       for (const unsigned workers : {1U, 2U, 8U}) {
         ChoppySource source(test.text, 1 + blockSize % 11, static_cast<unsigned>(workers),
@@ -312,9 +313,11 @@ TEST(PointsReadingTest, RandomTextsReadTheSameInBlocksOnAnyNumberOfThreads) {
     const Outcome expected = ReadLineByLine(text, SourceEnd::kEnd);
     failed += expected.message.empty() ? 0 : 1;
     const bool hasLongLines = text.size() > kMaxLineLength;
-    for (const std::size_t blockSize : {1, 7, 64, 1000, 70000}) {
+    constexpr std::size_t kBlockSizes[] = {1, 7, 64, 1000, 70000};
+    for (const std::size_t blockSize : kBlockSizes) {
       if (hasLongLines && blockSize < 64) continue;  // a long line in tiny blocks: slow only
-      const unsigned workers = 1 + static_cast<unsigned>(i + blockSize) % 6;
+      const unsigned workers =
+          1 + static_cast<unsigned>(static_cast<std::size_t>(i) + blockSize) % 6;
       ChoppySource source(text, 1 + static_cast<std::size_t>(i) % 97, static_cast<unsigned>(i),
                           SourceEnd::kEnd);
       ASSERT_TRUE(SameOutcome(expected, Read(source, BlockPlan(blockSize, workers))))
