@@ -2,8 +2,9 @@
 // with every calibrant's error before and after and the figures of the module's components.
 //
 //   CalibrateRequest request;  // paths, model, starting constants, options
-//   CalibrateResult result = RunCalibrate(request, ReadPeaksFile(request.peaksPath),
-//                                         ReadCalibrantTable(path), "MIX.csv", components);
+//   CalibrateResult result =
+//       RunCalibrate(request, ReadCalibratePeaks(request.peaksPath, std::nullopt),
+//                    ReadCalibrantTable(path), "MIX.csv", components);
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include "host/HostModules.h"
 #include "host/PeaksFile.h"
 #include "host/TimeLaw.h"
+#include "host/calibrate/CalibratePeaks.h"
 #include "host/calibrate/IterativeMatching.h"
 #include "host/calibrate/RobustSpread.h"
 
@@ -89,10 +91,17 @@ struct CalibrateResult {
 /// Matches, fits (MatchAndFit), and measures: the module's ppm errors, masses and three
 /// figures of the used calibrants under the starting and under the fitted constants, and the
 /// leave-one-out error. Throws DataError (naming the file) for no peaks, no calibrants, too few
-/// matches for a fit, and a failed fit or conversion.
-CalibrateResult RunCalibrate(const CalibrateRequest& request, const std::vector<Peak>& peaks,
+/// matches for a fit, and a failed fit or conversion. Peaks sorted while they were read (any
+/// ranges) spare the sort; the result is the same.
+CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks peaks,
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource, const HostComponents& components);
+
+/// The ranges RunCalibrate sorts the peaks within at first, for sorting them while they are
+/// read (ReadCalibratePeaks); none when they cannot be made (RunCalibrate reports why).
+std::optional<std::vector<RawRange>> FirstSortRanges(const CalibrateRequest& request,
+                                                     const std::vector<Calibrant>& calibrants,
+                                                     const HostComponents& components);
 
 /// "used", "excluded", "unmatched".
 const char* StatusName(CalibrantResult::Status status);

@@ -30,11 +30,21 @@ MatchWindow FirstWindow(const SortedPeaks& peaks, const std::vector<double>& ref
 
 }  // namespace
 
+double FirstSortHalfWidthPpm(const MatchingSettings& settings) {
+  return settings.startWindowPpm + kMinimumWindowPpm;
+}
+
 MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
                                const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings) {
-  const SortedPeaks peaks = SortPeaksNear(peakRaws, referenceMasses, calibration,
-                                          settings.startWindowPpm + kMinimumWindowPpm);
+  const SortedPeaks peaks =
+      SortPeaksNear(peakRaws, referenceMasses, calibration, FirstSortHalfWidthPpm(settings));
+  return MatchAndFit(peaks, referenceMasses, calibration, settings);
+}
+
+MatchedCalibration MatchAndFit(const SortedPeaks& peaks,
+                               const std::vector<double>& referenceMasses,
+                               CalibrationUnderFit& calibration, const MatchingSettings& settings) {
   MatchedCalibration result;
   MatchWindow window = FirstWindow(peaks, referenceMasses, calibration, settings, result.vote);
   std::vector<std::size_t> previousPeaks;

@@ -58,4 +58,13 @@ MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
                                const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings);
 
+/// MatchAndFit over peaks already sorted, whatever ranges they hold (the result never depends on
+/// them): for those above, SortPeaksNear over ±(startWindowPpm + kMinimumWindowPpm).
+MatchedCalibration MatchAndFit(const SortedPeaks& peaks,
+                               const std::vector<double>& referenceMasses,
+                               CalibrationUnderFit& calibration, const MatchingSettings& settings);
+
+/// The half-width, ppm, of the ranges MatchAndFit sorts the peaks within at first.
+double FirstSortHalfWidthPpm(const MatchingSettings& settings);
+
 }  // namespace Tavix::Host

@@ -14,26 +14,36 @@
 #include <vector>
 
 #include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/RawRanges.h"
 
 namespace Tavix::Host {
-
-/// A flight-time interval [low, high], ns.
-struct RawRange {
-  double low = 0.0;
-  double high = 0.0;
-};
 
 /// The peaks' flight times in ascending order, each with its index in the input. It may hold
 /// only the peaks inside some flight-time ranges: a query that reaches outside them then sorts
 /// every peak, once, so answers never depend on the ranges, only the cost does.
 class SortedPeaks {
  public:
+  /// One held peak: its flight time and its index in the input.
+  struct Entry {
+    double raw;
+    std::size_t inputIndex;
+  };
+  /// The order of the held peaks: by flight time, equal times by input index. It is a strict
+  /// total order, so any sort or merge of the same peaks gives the same sequence.
+  static bool Before(const Entry& a, const Entry& b) {
+    return a.raw < b.raw || (a.raw == b.raw && a.inputIndex < b.inputIndex);
+  }
+
   /// Sorts every peak once, O(n log n); equal values keep their input order. `raws` is not
   /// kept.
   explicit SortedPeaks(const std::vector<double>& raws);
   /// Sorts only the peaks inside `ranges` now: O(n log r + m log m) for m such peaks. `raws`
   /// must outlive the object (a query outside the ranges sorts all of them then).
   SortedPeaks(const std::vector<double>& raws, std::vector<RawRange> ranges);
+  /// Holds `sorted`, the peaks of `raws` inside `mergedRanges` (MergeRanges) already in Before
+  /// order, as the constructor above would have sorted them. `raws` must outlive the object.
+  SortedPeaks(const std::vector<double>& raws, std::vector<RawRange> mergedRanges,
+              std::vector<Entry> sorted);
 
   std::size_t Size() const { return m_peaks.size(); }
   double Raw(std::size_t position) const { return m_peaks[position].raw; }
@@ -42,17 +52,19 @@ class SortedPeaks {
   std::pair<std::size_t, std::size_t> Within(double low, double high) const;
 
  private:
-  struct SortedPeak {
-    double raw;
-    std::size_t inputIndex;
-  };
   void SortInputs(const std::vector<RawRange>* ranges) const;
+  void HoldRanges(const std::vector<RawRange>* ranges) const;
   bool Covers(double low, double high) const;
 
   const std::vector<double>* m_inputs;
-  mutable std::vector<SortedPeak> m_peaks;
+  mutable std::vector<Entry> m_peaks;
   mutable std::vector<RawRange> m_ranges;  // disjoint, ascending; empty: every peak is held
 };
+
+/// The flight-time ranges, merged, within which a peak's m/z under the current calibration lies
+/// within ±halfWidthPpm of some calibrant's reference m/z.
+std::vector<RawRange> RangesNear(const std::vector<double>& referenceMasses,
+                                 CalibrationUnderFit& calibration, double halfWidthPpm);
 
 /// The peaks near the calibrants: those whose m/z under the current calibration lies within
 /// ±halfWidthPpm of a calibrant's reference m/z, sorted (the rest is sorted only if a later
