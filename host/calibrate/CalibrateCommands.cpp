@@ -53,7 +53,7 @@ struct CalibrateInputs {
 CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::string& tablePath) {
   CalibrateInputs inputs;
   if (tablePath == Platform::kStandardStreamPath) {
-    inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt);
+    inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
     inputs.calibrants = ReadCalibrantTable(tablePath);
     inputs.components.emplace(LoadComponents(request.moduleDirectory));
     return inputs;
@@ -65,9 +65,11 @@ CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::
   } catch (...) {
     deferred = std::current_exception();
   }
-  std::optional<std::vector<RawRange>> nearRanges;
-  if (!deferred) nearRanges = FirstSortRanges(request, inputs.calibrants, *inputs.components);
-  inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::move(nearRanges));
+  std::optional<CalibrateReadAhead> readAhead;
+  if (!deferred) readAhead.emplace(request, inputs.calibrants, *inputs.components);
+  inputs.peaks = readAhead ? ReadCalibratePeaks(request.peaksPath, readAhead->NearRanges(),
+                                                readAhead->RunConsumer())
+                           : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
   if (deferred) std::rethrow_exception(deferred);
   return inputs;
 }

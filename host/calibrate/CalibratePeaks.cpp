@@ -1,8 +1,6 @@
 // Gathering a calibrate run's peaks while they are read.
 #include "host/calibrate/CalibratePeaks.h"
 
-#include <algorithm>
-#include <iterator>
 #include <new>
 #include <utility>
 
@@ -12,7 +10,9 @@
 
 namespace Tavix::Host {
 
-PeakCollector::PeakCollector(std::optional<std::vector<RawRange>> mergedRanges) {
+PeakCollector::PeakCollector(std::optional<std::vector<RawRange>> mergedRanges,
+                             SortedRunConsumer* runConsumer)
+    : m_runConsumer(runConsumer) {
   m_peaks.nearRanges = std::move(mergedRanges);
   if (m_peaks.nearRanges) m_membership.emplace(*m_peaks.nearRanges);
 }
@@ -31,38 +31,26 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
       near.push_back(SortedPeaks::Entry{chunk[i].raw, base + i});
     }
   }
-  if (near.size() == runStart) return;
-  std::sort(near.begin() + static_cast<std::ptrdiff_t>(runStart), near.end(),
-            &SortedPeaks::Before);
-  m_runStarts.push_back(runStart);
-  // Keep the runs' sizes falling from the first to the last, as a binary counter does.
-  while (m_runStarts.size() >= 2) {
-    const std::size_t last = near.size() - m_runStarts.back();
-    const std::size_t before = m_runStarts.back() - m_runStarts[m_runStarts.size() - 2];
-    if (last < before) break;
-    MergeLastRuns();
+  m_runs.SortRun(near, runStart);
+  if (m_runConsumer != nullptr && near.size() > runStart) {
+    m_runConsumer->Consume(near.data() + runStart, near.data() + near.size());
   }
-}
-
-void PeakCollector::MergeLastRuns() {
-  std::vector<SortedPeaks::Entry>& near = m_peaks.near;
-  const auto middle = near.begin() + static_cast<std::ptrdiff_t>(m_runStarts.back());
-  m_runStarts.pop_back();
-  const auto first = near.begin() + static_cast<std::ptrdiff_t>(m_runStarts.back());
-  std::inplace_merge(first, middle, near.end(), &SortedPeaks::Before);
+  m_runs.AddRun(near, runStart);
 }
 
 CollectedPeaks PeakCollector::Finish() && {
-  while (m_runStarts.size() >= 2) MergeLastRuns();
+  m_runs.MergeAll(m_peaks.near);
   m_membership.reset();
+  if (m_runConsumer != nullptr) m_runConsumer->Finish(m_peaks);
   return std::move(m_peaks);
 }
 
 CollectedPeaks ReadCalibratePeaks(const std::string& path,
-                                  std::optional<std::vector<RawRange>> nearRanges) {
+                                  std::optional<std::vector<RawRange>> nearRanges,
+                                  SortedRunConsumer* runConsumer) {
   InputFile file(path);
   try {
-    PeakCollector collector(std::move(nearRanges));
+    PeakCollector collector(std::move(nearRanges), runConsumer);
     ReadPeaksAhead(file, file.Name(), kCalibrateChunkPeaks,
                    [&collector](const std::vector<Peak>& chunk) { collector.Add(chunk); });
     return std::move(collector).Finish();

@@ -10,6 +10,7 @@
 #include "host/NumberText.h"
 #include "host/calibrate/ChainCalibration.h"
 #include "host/calibrate/LeaveOneOut.h"
+#include "host/calibrate/OffsetVoteWhileReading.h"
 
 namespace Tavix::Host {
 namespace {
@@ -94,18 +95,27 @@ std::vector<double> ReferenceMasses(const std::vector<Calibrant>& calibrants) {
 
 }  // namespace
 
-std::optional<std::vector<RawRange>> FirstSortRanges(const CalibrateRequest& request,
-                                                     const std::vector<Calibrant>& calibrants,
-                                                     const HostComponents& components) {
+CalibrateReadAhead::CalibrateReadAhead(const CalibrateRequest& request,
+                                       const std::vector<Calibrant>& calibrants,
+                                       const HostComponents& components)
+    : m_masses(ReferenceMasses(calibrants)) {
+  const MatchingSettings settings = SettingsOf(request);
   try {
-    ChainCalibration calibration(request.model, request.constants, components);
-    return RangesNear(ReferenceMasses(calibrants), calibration,
-                      FirstSortHalfWidthPpm(SettingsOf(request)));
+    m_calibration.emplace(request.model, request.constants, components);
+    m_nearRanges = RangesNear(m_masses, *m_calibration, FirstSortHalfWidthPpm(settings));
+    const FirstVoteWidths widths = FirstVote(settings);
+    m_vote = std::make_unique<OffsetVoteWhileReading>(
+        m_masses, *m_calibration, widths.searchHalfWidthPpm, widths.binHalfWidthPpm);
   } catch (...) {
-    // RunCalibrate meets the same fault where it reports it, and sorts the peaks itself.
-    return std::nullopt;
+    // RunCalibrate meets the same fault where it reports it, and sorts and votes itself.
+    m_vote.reset();
+    m_nearRanges.reset();
   }
 }
+
+CalibrateReadAhead::~CalibrateReadAhead() = default;
+
+SortedRunConsumer* CalibrateReadAhead::RunConsumer() const { return m_vote.get(); }
 
 const char* StatusName(CalibrantResult::Status status) {
   switch (status) {
@@ -142,8 +152,8 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
   MatchedCalibration matched;
   try {
     if (peaks.nearRanges) {
-      matched = MatchAndFit(SortedPeaks(peaks.raws, *peaks.nearRanges, std::move(peaks.near)), masses,
-                            calibration, settings);
+      matched = MatchAndFit(SortedPeaks(peaks.raws, *peaks.nearRanges, std::move(peaks.near)),
+                            masses, calibration, settings, peaks.firstVote);
     } else {
       matched = MatchAndFit(peaks.raws, masses, calibration, settings);
     }

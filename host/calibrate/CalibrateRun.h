@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/PeaksFile.h"
 #include "host/TimeLaw.h"
 #include "host/calibrate/CalibratePeaks.h"
+#include "host/calibrate/ChainCalibration.h"
 #include "host/calibrate/IterativeMatching.h"
 #include "host/calibrate/RobustSpread.h"
 
@@ -97,11 +99,30 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource, const HostComponents& components);
 
-/// The ranges RunCalibrate sorts the peaks within at first, for sorting them while they are
-/// read (ReadCalibratePeaks); none when they cannot be made (RunCalibrate reports why).
-std::optional<std::vector<RawRange>> FirstSortRanges(const CalibrateRequest& request,
-                                                     const std::vector<Calibrant>& calibrants,
-                                                     const HostComponents& components);
+/// The work of a calibrate run that is done while its peaks are read (ReadCalibratePeaks), under
+/// the starting constants: which peaks the first sort keeps, and round 1's offset vote. It needs
+/// the calibrant table and the components, not the peaks. RunCalibrate gives the same result with
+/// it as without.
+class CalibrateReadAhead {
+ public:
+  /// Prepares nothing (NearRanges() is empty, RunConsumer() null) when the chain or a conversion
+  /// fails: RunCalibrate meets the same fault where it reports it.
+  CalibrateReadAhead(const CalibrateRequest& request, const std::vector<Calibrant>& calibrants,
+                     const HostComponents& components);
+  CalibrateReadAhead(const CalibrateReadAhead&) = delete;
+  CalibrateReadAhead& operator=(const CalibrateReadAhead&) = delete;
+  ~CalibrateReadAhead();
+
+  const std::optional<std::vector<RawRange>>& NearRanges() const { return m_nearRanges; }
+  /// The vote's work on the sorted runs; it must run on one thread, the object's.
+  SortedRunConsumer* RunConsumer() const;
+
+ private:
+  std::vector<double> m_masses;
+  std::optional<ChainCalibration> m_calibration;
+  std::optional<std::vector<RawRange>> m_nearRanges;
+  std::unique_ptr<SortedRunConsumer> m_vote;
+};
 
 /// "used", "excluded", "unmatched".
 const char* StatusName(CalibrantResult::Status status);

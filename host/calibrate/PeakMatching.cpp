@@ -30,18 +30,13 @@ std::vector<Candidate> FindCandidates(const SortedPeaks& peaks,
   std::vector<Candidate> candidates;
   std::vector<double> raws;
   std::vector<double> references;
-  const double lowFactor =
-      std::max(kLowestRelativeMass, 1.0 + (window.centrePpm - window.halfWidthPpm) * kPpm);
-  const double highFactor = 1.0 + (window.centrePpm + window.halfWidthPpm) * kPpm;
+  const std::vector<RawRange> bounds = WindowRawRanges(referenceMasses, calibration, window);
   for (std::size_t calibrant = 0; calibrant < referenceMasses.size(); ++calibrant) {
-    const double mass = referenceMasses[calibrant];
-    const double rawA = calibration.MassToRaw(mass * lowFactor);
-    const double rawB = calibration.MassToRaw(mass * highFactor);
-    const auto [first, last] = peaks.Within(std::min(rawA, rawB), std::max(rawA, rawB));
+    const auto [first, last] = peaks.Within(bounds[calibrant].low, bounds[calibrant].high);
     for (std::size_t position = first; position < last; ++position) {
       candidates.push_back(Candidate{calibrant, position, 0.0});
       raws.push_back(peaks.Raw(position));
-      references.push_back(mass);
+      references.push_back(referenceMasses[calibrant]);
     }
   }
   if (candidates.empty()) return candidates;
@@ -103,35 +98,37 @@ void SortedPeaks::HoldRanges(const std::vector<RawRange>* ranges) const {
 }
 
 bool SortedPeaks::Covers(double low, double high) const {
-  if (m_ranges.empty()) return true;
-  const auto after =
-      std::upper_bound(m_ranges.begin(), m_ranges.end(), low,
-                       [](double value, const RawRange& range) { return value < range.low; });
-  return after != m_ranges.begin() && high <= std::prev(after)->high;
+  return m_ranges.empty() || RangesCover(m_ranges, RawRange{low, high});
 }
 
 std::pair<std::size_t, std::size_t> SortedPeaks::Within(double low, double high) const {
   if (!Covers(low, high)) SortInputs(nullptr);
   const auto byRaw = [](const Entry& peak, double value) { return peak.raw < value; };
   const auto first = std::lower_bound(m_peaks.begin(), m_peaks.end(), low, byRaw);
-  const auto last =
-      std::upper_bound(first, m_peaks.end(), high,
-                       [](double value, const Entry& peak) { return value < peak.raw; });
+  const auto last = std::upper_bound(
+      first, m_peaks.end(), high, [](double value, const Entry& peak) { return value < peak.raw; });
   return {static_cast<std::size_t>(first - m_peaks.begin()),
           static_cast<std::size_t>(last - m_peaks.begin())};
 }
 
-std::vector<RawRange> RangesNear(const std::vector<double>& referenceMasses,
-                                 CalibrationUnderFit& calibration, double halfWidthPpm) {
-  std::vector<RawRange> ranges;
-  const double lowFactor = std::max(kLowestRelativeMass, 1.0 - halfWidthPpm * kPpm);
-  const double highFactor = 1.0 + halfWidthPpm * kPpm;
+std::vector<RawRange> WindowRawRanges(const std::vector<double>& referenceMasses,
+                                      CalibrationUnderFit& calibration, const MatchWindow& window) {
+  std::vector<RawRange> bounds;
+  bounds.reserve(referenceMasses.size());
+  const double lowFactor =
+      std::max(kLowestRelativeMass, 1.0 + (window.centrePpm - window.halfWidthPpm) * kPpm);
+  const double highFactor = 1.0 + (window.centrePpm + window.halfWidthPpm) * kPpm;
   for (const double mass : referenceMasses) {
     const double a = calibration.MassToRaw(mass * lowFactor);
     const double b = calibration.MassToRaw(mass * highFactor);
-    ranges.push_back(RawRange{std::min(a, b), std::max(a, b)});
+    bounds.push_back(RawRange{std::min(a, b), std::max(a, b)});
   }
-  return MergeRanges(std::move(ranges));
+  return bounds;
+}
+
+std::vector<RawRange> RangesNear(const std::vector<double>& referenceMasses,
+                                 CalibrationUnderFit& calibration, double halfWidthPpm) {
+  return MergeRanges(WindowRawRanges(referenceMasses, calibration, MatchWindow{0.0, halfWidthPpm}));
 }
 
 SortedPeaks SortPeaksNear(const std::vector<double>& raws,
@@ -177,17 +174,25 @@ OffsetVote VoteOffset(const SortedPeaks& peaks, const std::vector<double>& refer
                       double binHalfWidthPpm) {
   std::vector<Candidate> candidates =
       FindCandidates(peaks, referenceMasses, calibration, MatchWindow{0.0, searchHalfWidthPpm});
+  std::vector<VoteCandidate> sorted;
+  sorted.reserve(candidates.size());
+  for (const Candidate& candidate : candidates) {
+    sorted.push_back(VoteCandidate{candidate.offsetPpm, candidate.calibrant,
+                                   peaks.Raw(candidate.position),
+                                   peaks.InputIndex(candidate.position)});
+  }
+  std::sort(sorted.begin(), sorted.end(), VoteCandidate::Before);
+  return VoteOnSortedCandidates(sorted, referenceMasses.size(), binHalfWidthPpm);
+}
+
+OffsetVote VoteOnSortedCandidates(const std::vector<VoteCandidate>& candidates,
+                                  std::size_t calibrantCount, double binHalfWidthPpm) {
   OffsetVote vote;
   if (candidates.empty()) return vote;
-  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    return std::make_tuple(a.offsetPpm, a.calibrant, a.position) <
-           std::make_tuple(b.offsetPpm, b.calibrant, b.position);
-  });
-
   // Slide a bin [offset of `first`, that + its width] over the sorted offsets, keeping the count
   // of candidates per calibrant and of calibrants with at least one.
   const double binWidth = 2.0 * binHalfWidthPpm;
-  std::vector<std::size_t> perCalibrant(referenceMasses.size(), 0);
+  std::vector<std::size_t> perCalibrant(calibrantCount, 0);
   std::size_t distinct = 0;
   std::size_t end = 0;
   std::size_t bestFirst = 0;

@@ -61,6 +61,18 @@ class SortedPeaks {
   mutable std::vector<RawRange> m_ranges;  // disjoint, ascending; empty: every peak is held
 };
 
+/// Where a calibrant looks for its peak: offsets (peak m/z - reference) / reference · 1e6 under
+/// the current calibration within [centrePpm - halfWidthPpm, centrePpm + halfWidthPpm].
+struct MatchWindow {
+  double centrePpm = 0.0;
+  double halfWidthPpm = 0.0;
+};
+
+/// Per calibrant, the flight-time interval matching searches for its window (the window's m/z
+/// bounds through MassToRaw); the ppm test then decides, as the law need not be linear.
+std::vector<RawRange> WindowRawRanges(const std::vector<double>& referenceMasses,
+                                      CalibrationUnderFit& calibration, const MatchWindow& window);
+
 /// The flight-time ranges, merged, within which a peak's m/z under the current calibration lies
 /// within ±halfWidthPpm of some calibrant's reference m/z.
 std::vector<RawRange> RangesNear(const std::vector<double>& referenceMasses,
@@ -72,13 +84,6 @@ std::vector<RawRange> RangesNear(const std::vector<double>& referenceMasses,
 SortedPeaks SortPeaksNear(const std::vector<double>& raws,
                           const std::vector<double>& referenceMasses,
                           CalibrationUnderFit& calibration, double halfWidthPpm);
-
-/// Where a calibrant looks for its peak: offsets (peak m/z - reference) / reference · 1e6 under
-/// the current calibration within [centrePpm - halfWidthPpm, centrePpm + halfWidthPpm].
-struct MatchWindow {
-  double centrePpm = 0.0;
-  double halfWidthPpm = 0.0;
-};
 
 /// What matching found for one calibrant.
 struct CalibrantMatch {
@@ -121,5 +126,26 @@ inline constexpr double kOffsetVoteHalfWidthPpm = 20.0;
 OffsetVote VoteOffset(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
                       CalibrationUnderFit& calibration, double searchHalfWidthPpm,
                       double binHalfWidthPpm = kOffsetVoteHalfWidthPpm);
+
+/// A (calibrant, peak) pair of the vote: the peak's offset from the calibrant, ppm, inside the
+/// search window.
+struct VoteCandidate {
+  double offsetPpm;
+  std::size_t calibrant;
+  double raw;              // the peak's flight time
+  std::size_t inputIndex;  // and its index in the input
+  /// The vote's order: by offset, then calibrant, then the peak's place in SortedPeaks. Strict
+  /// and total, so candidates sorted or merged in any grouping come out the same.
+  static bool Before(const VoteCandidate& a, const VoteCandidate& b) {
+    if (a.offsetPpm != b.offsetPpm) return a.offsetPpm < b.offsetPpm;
+    if (a.calibrant != b.calibrant) return a.calibrant < b.calibrant;
+    return SortedPeaks::Before(SortedPeaks::Entry{a.raw, a.inputIndex},
+                               SortedPeaks::Entry{b.raw, b.inputIndex});
+  }
+};
+
+/// The vote of VoteOffset over its candidates, given in VoteCandidate::Before order.
+OffsetVote VoteOnSortedCandidates(const std::vector<VoteCandidate>& candidates,
+                                  std::size_t calibrantCount, double binHalfWidthPpm);
 
 }  // namespace Tavix::Host

@@ -27,6 +27,13 @@ std::vector<RawRange> MergeRanges(std::vector<RawRange> ranges) {
   return merged;
 }
 
+bool RangesCover(const std::vector<RawRange>& merged, const RawRange& range) {
+  const auto after =
+      std::upper_bound(merged.begin(), merged.end(), range.low,
+                       [](double value, const RawRange& held) { return value < held.low; });
+  return after != merged.begin() && range.high <= std::prev(after)->high;
+}
+
 RangeMembership::RangeMembership(const std::vector<RawRange>& ranges) : m_ranges(ranges) {
   if (ranges.empty()) return;
   m_low = ranges.front().low;

@@ -18,6 +18,9 @@ struct RawRange {
 /// The union of `ranges` as disjoint ranges in ascending order; ranges that touch are joined.
 std::vector<RawRange> MergeRanges(std::vector<RawRange> ranges);
 
+/// Whether one of `merged` (disjoint, ascending) holds all of `range`.
+bool RangesCover(const std::vector<RawRange>& merged, const RawRange& range);
+
 /// Whether a flight time lies in one of a set of disjoint ascending ranges, in about constant
 /// time: the span of the ranges is cut into equal buckets, each marked as outside every range,
 /// inside one, or mixed; only a time in a mixed bucket is searched for. `ranges` must outlive
