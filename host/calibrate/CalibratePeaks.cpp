@@ -47,11 +47,11 @@ CollectedPeaks PeakCollector::Finish() && {
 
 CollectedPeaks ReadCalibratePeaks(const std::string& path,
                                   std::optional<std::vector<RawRange>> nearRanges,
-                                  SortedRunConsumer* runConsumer) {
+                                  SortedRunConsumer* runConsumer, std::size_t chunkPeaks) {
   InputFile file(path);
   try {
     PeakCollector collector(std::move(nearRanges), runConsumer);
-    ReadPeaksAhead(file, file.Name(), kCalibrateChunkPeaks,
+    ReadPeaksAhead(file, file.Name(), chunkPeaks,
                    [&collector](const std::vector<Peak>& chunk) { collector.Add(chunk); });
     return std::move(collector).Finish();
   } catch (const std::bad_alloc&) {

@@ -72,6 +72,7 @@ class PeakCollector {
 /// the DataError "<file>: out of memory while reading the peaks".
 CollectedPeaks ReadCalibratePeaks(const std::string& path,
                                   std::optional<std::vector<RawRange>> nearRanges,
-                                  SortedRunConsumer* runConsumer);
+                                  SortedRunConsumer* runConsumer,
+                                  std::size_t chunkPeaks = kCalibrateChunkPeaks);
 
 }  // namespace Tavix::Host
