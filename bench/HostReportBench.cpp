@@ -134,7 +134,9 @@ std::vector<const char*> ArgumentPointers(const std::vector<std::string>& argume
 }
 
 // The parse alone: what the report cannot do without.
-void ParseOnly() { benchmark::DoNotOptimize(Host::ReadPointsFile(PointsFile().Path()).data()); }
+void ParseOnly() {
+  benchmark::DoNotOptimize(Host::ReadPointTableFile(PointsFile().Path()).raws.data());
+}
 
 /// Discards what is written to it, so that the report is formatted but not stored.
 class NullBuffer : public std::streambuf {
@@ -205,7 +207,9 @@ void ReadParseWriteFloor(std::ostream& out) {
 }
 
 /// What the report prints.
-enum class ReportForm { kText, kJson };
+/// What a report run asks for: the text or the JSON with the law's constants given, or the text
+/// with the constants fitted to the points (the way a calibration tool is run on calibrants).
+enum class ReportForm { kText, kJson, kFitted };
 
 /// Counts the lines written to it and discards them.
 class LineCounter : public std::streambuf {
@@ -263,6 +267,10 @@ std::vector<std::string> CheckedProgramArguments(ReportForm form, const std::str
   std::vector<std::string> arguments = ReportArguments(PointsFile().Path());
   arguments.insert(arguments.begin(), kHostProgram);
   if (form == ReportForm::kJson) arguments.push_back("--json");
+  if (form == ReportForm::kFitted) {
+    arguments.resize(arguments.size() - 2);  // no --constants
+    arguments.push_back("--fit");
+  }
   if (RunProgram(arguments, errorPath) != 0) {
     std::ifstream error(errorPath);
     std::stringstream text;
@@ -286,7 +294,7 @@ void BM_TavixCalibReport_vs_Floor(benchmark::State& state, ReportForm form) {
     return;
   }
   RunPaired(
-      state, kRunsPerBatch, kReportGoal,
+      state, kRunsPerBatch, form == ReportForm::kFitted ? kNoGoal : kReportGoal,
       [&] { benchmark::DoNotOptimize(RunProgram(arguments, errorPath)); },
       [&] { ReadParseWriteFloor(floorOut); });
 }
@@ -294,6 +302,11 @@ BENCHMARK_CAPTURE(BM_TavixCalibReport_vs_Floor, text, ReportForm::kText)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TavixCalibReport_vs_Floor, json, ReportForm::kJson)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// For information: the same points with the constants fitted (the fit's least-squares solve on
+// a million rows, then the report).
+BENCHMARK_CAPTURE(BM_TavixCalibReport_vs_Floor, fitted, ReportForm::kFitted)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -365,7 +378,7 @@ enum class ReportStage {
 void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
   Host::ReportRequest request;
   Host::HostComponents components;
-  std::vector<Host::CalibrationPoint> points;
+  Host::PointTable points;
   Host::CalibrationReport report;
   NullBuffer discard;
   std::ostream out(&discard);
@@ -375,8 +388,8 @@ void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
         request.constants = std::vector<double>{kBenchTof1.c1, kBenchTof1.c2, kBenchTof1.c3};
         components =
             Host::CreateHostComponents(Host::LoadHostModules(ParentDirectory(kUtilitiesModule)));
-        points = Host::ReadPointsFile(request.pointsPath);
-        report = Host::RunReport(request, points, components);
+        points = Host::ReadPointTableFile(request.pointsPath);
+        report = Host::RunReport(request, Host::PointTable(points), components);
       })) {
     return;
   }
@@ -385,7 +398,9 @@ void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
       [&] {
         switch (stage) {
           case ReportStage::kComputation:
-            benchmark::DoNotOptimize(Host::RunReport(request, points, components).stdDevPpm);
+            // With a copy of the table, which the program does not make (it hands its own over).
+            benchmark::DoNotOptimize(
+                Host::RunReport(request, Host::PointTable(points), components).stdDevPpm);
             break;
           case ReportStage::kText:
             Host::WriteReportText(report, out);

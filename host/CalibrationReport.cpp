@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
+#include <optional>
 
 #include "Tavix/QMF/IException.h"
+#include "host/ConcurrentTasks.h"
 #include "host/HostErrors.h"
 #include "host/InputFile.h"
 #include "host/NumberText.h"
@@ -18,32 +21,33 @@ using ExceptionPtr = QMF::CQMFPtr<QMF::IException>;
 /// Points a report needs without a fit: the deviation figures divide by n - 1.
 constexpr std::size_t kMinimumPointsWithoutFit = 2;
 
-std::string LineOf(const std::string& source, const PointResult& point) {
-  return source + ":" + std::to_string(point.line);
+std::string LineOf(const std::string& source, std::size_t line) {
+  return source + ":" + std::to_string(line);
 }
 
 /// After a conversion over all points failed: the first point the chain refuses on its own, so
 /// that the message can name its line. Null when every point converts alone.
-const PointResult* FindRefusedPoint(const TransformatorPtr& chain,
-                                    const std::vector<PointResult>& points, std::string& reason) {
-  for (const PointResult& point : points) {
+std::optional<std::size_t> FindRefusedPoint(const TransformatorPtr& chain, const PointTable& points,
+                                            std::string& reason) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
     try {
-      chain->RawToMass(point.raw);
+      chain->RawToMass(points.raws[i]);
     } catch (const ExceptionPtr& exception) {
       reason = exception->GetMessage();
-      return &point;
+      return i;
     }
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 [[noreturn]] void ThrowRefused(const std::string& source, const TransformatorPtr& chain,
-                               const std::vector<PointResult>& points, const std::string& operation,
+                               const PointTable& points, const std::string& operation,
                                const ExceptionPtr& exception) {
   std::string reason;
-  if (const PointResult* point = FindRefusedPoint(chain, points, reason)) {
-    throw DataError(LineOf(source, *point) + ": the calibration chain refused the raw value " +
-                    FormatShortest(point->raw) + " ns: " + reason);
+  if (const std::optional<std::size_t> point = FindRefusedPoint(chain, points, reason)) {
+    throw DataError(LineOf(source, points.lines.At(*point)) +
+                    ": the calibration chain refused the raw value " +
+                    FormatShortest(points.raws[*point]) + " ns: " + reason);
   }
   throw DataError(source + ": " + operation + " failed: " + exception->GetMessage());
 }
@@ -52,47 +56,79 @@ const PointResult* FindRefusedPoint(const TransformatorPtr& chain,
 /// and the calls' own cost is nothing beside the conversions.
 constexpr std::size_t kConversionChunk = 16384;
 
-/// Writes each point's ppm error (GetMassErrorsPpm) and calibrated mass (RawToMassVector) into
-/// `points`, which hold their flight times and reference masses. Both operations work point by
-/// point, so calling them on consecutive parts of the points gives the results of one call on
-/// all of them; the parts keep the vectors small instead of four more of the table's length. All
-/// errors are computed before any mass, as in one call of each, so that a failure names the same
-/// operation.
-void FillErrorsAndMasses(const std::string& source, const TransformatorPtr& chain,
-                         const HostComponents& components, std::vector<PointResult>& points) {
-  std::vector<double> raws;
-  std::vector<double> references;
-  std::vector<double> values;
-  const auto checkCount = [&](const char* what, std::size_t expected) {
-    if (values.size() != expected) {
-      throw DataError(source + ": the components returned " + std::to_string(values.size()) + " " +
-                      what + " for " + std::to_string(expected) + " points");
-    }
-  };
-  for (const bool errors : {true, false}) {
-    for (std::size_t first = 0; first < points.size(); first += kConversionChunk) {
-      const std::size_t last = std::min(points.size(), first + kConversionChunk);
-      raws.clear();
-      references.clear();
-      for (std::size_t i = first; i < last; ++i) {
-        raws.push_back(points[i].raw);
-        references.push_back(points[i].referenceMass);
-      }
-      const char* const operation = errors ? "GetMassErrorsPpm" : "RawToMassVector";
+/// Makes a calibration chain like the report's own.
+using ChainMaker = std::function<TransformatorPtr()>;
+
+/// Writes each point's ppm error (GetMassErrorsPpm) or calibrated mass (RawToMassVector) into
+/// `results`. Both operations work point by point, so calling them on consecutive parts of the
+/// points gives the results of one call on all of them: the parts keep the vectors small, and
+/// runs of parts go to threads of their own. Each further thread converts through a chain of its
+/// own, made alike by `makeChain` (the same types, settings and constants, so the same results):
+/// the ppm errors take a counted reference to the chain per point, and threads counting on one
+/// object would wait for each other. A failure is the one the first failing part gives, as in one
+/// call.
+void ConvertInParts(const std::string& source, const TransformatorPtr& chain,
+                    const ChainMaker& makeChain, const HostComponents& components,
+                    const PointTable& points, bool errors, std::vector<double>& results) {
+  const char* const operation = errors ? "GetMassErrorsPpm" : "RawToMassVector";
+  const std::size_t count = points.size();
+  results.assign(count, 0.0);
+  const std::size_t parts = (count + kConversionChunk - 1) / kConversionChunk;
+  const std::size_t runs = std::min<std::size_t>(HostWorkerThreads(), parts);
+  // Run r converts parts [r * parts / runs, (r + 1) * parts / runs), in order.
+  RunConcurrently(runs, [&](std::size_t run) {
+    const TransformatorPtr own = run == 0 ? chain : makeChain();
+    std::vector<double> raws;
+    std::vector<double> references;
+    std::vector<double> values;
+    for (std::size_t part = run * parts / runs; part < (run + 1) * parts / runs; ++part) {
+      const std::size_t first = part * kConversionChunk;
+      const std::size_t last = std::min(count, first + kConversionChunk);
+      raws.assign(points.raws.begin() + first, points.raws.begin() + last);
       try {
         if (errors) {
-          components.utilities->GetMassErrorsPpm(chain, raws, references, values);
+          references.assign(points.referenceMasses.begin() + first,
+                            points.referenceMasses.begin() + last);
+          components.utilities->GetMassErrorsPpm(own, raws, references, values);
         } else {
-          chain->RawToMassVector(raws, values);
+          own->RawToMassVector(raws, values);
         }
       } catch (const ExceptionPtr& exception) {
-        ThrowRefused(source, chain, points, operation, exception);
+        ThrowRefused(source, own, points, operation, exception);
       }
-      checkCount(errors ? "errors" : "masses", last - first);
-      for (std::size_t i = first; i < last; ++i) {
-        (errors ? points[i].errorPpm : points[i].mass) = values[i - first];
+      if (values.size() != last - first) {
+        throw DataError(source + ": the components returned " + std::to_string(values.size()) +
+                        " " + (errors ? "errors" : "masses") + " for " +
+                        std::to_string(last - first) + " points");
       }
+      std::copy(values.begin(), values.end(), results.begin() + first);
     }
+  });
+}
+
+/// The three deviation figures of the points, each operation on a thread of its own; a failure
+/// is the first one's in the order StdDev, StdDevPpm, StdDevPpmUnbiased, as when they run in turn.
+void ComputeDeviationFigures(const std::string& source, const TransformatorPtr& chain,
+                             const HostComponents& components, CalibrationReport& report) {
+  const std::vector<double>& raws = report.points.raws;
+  const std::vector<double>& references = report.points.referenceMasses;
+  try {
+    RunConcurrently(3, [&](std::size_t figure) {
+      switch (figure) {
+        case 0:
+          report.stdDev = components.utilities->GetMassErrorStdDev(chain, raws, references);
+          break;
+        case 1:
+          report.stdDevPpm = components.utilities->GetMassErrorStdDevPpm(chain, raws, references);
+          break;
+        default:
+          report.stdDevPpmUnbiased = components.utilities->GetMassErrorStdDevPpmUnbiased(
+              chain, raws, references, report.degreesOfFreedomUsed);
+          break;
+      }
+    });
+  } catch (const ExceptionPtr& exception) {
+    throw DataError(source + ": the deviation figures failed: " + exception->GetMessage());
   }
 }
 
@@ -111,12 +147,9 @@ std::size_t MinimumReportPoints(const ReportRequest& request) {
 
 namespace {
 
-// The report, with `release` (the points themselves, or null) emptied as soon as the report's
-// table holds what it needs of them: from then on everything works on the table.
-CalibrationReport RunReportReleasing(const ReportRequest& request,
-                                     const std::vector<CalibrationPoint>& points,
-                                     const HostComponents& components,
-                                     std::vector<CalibrationPoint>* release) {
+// The report on `points`, which become its table.
+CalibrationReport RunReportOn(const ReportRequest& request, PointTable&& points,
+                              const HostComponents& components) {
   const std::string source = InputName(request.pointsPath);
   if (!request.fit && points.size() < kMinimumPointsWithoutFit) {
     throw DataError(source +
@@ -125,7 +158,7 @@ CalibrationReport RunReportReleasing(const ReportRequest& request,
   }
   std::vector<double> constants;
   if (request.fit) {
-    constants = FitTimeLaw(request.model, points, source).constants;
+    constants = FitTimeLaw(request.model, points.raws, points.referenceMasses, source).constants;
   } else {
     assert(request.constants && "a report without a fit is given its constants");
     constants = request.constants ? *request.constants : std::vector<double>();
@@ -145,10 +178,17 @@ CalibrationReport RunReportReleasing(const ReportRequest& request,
   settings.indexBounds = request.indexBounds;
   settings.rawBounds = request.rawBounds;
 
-  TransformatorPtr chain;
+  const ChainMaker makeChain = [&] {
+    try {
+      TransformatorPtr made = BuildCalibrationChain(settings, *components.utilities);
+      WriteMainConstants(*components.tofUtilities, made, request.model, constants);
+      return made;
+    } catch (const ExceptionPtr& exception) {
+      throw DataError("cannot build the calibration chain: " + exception->GetMessage());
+    }
+  };
+  const TransformatorPtr chain = makeChain();
   try {
-    chain = BuildCalibrationChain(settings, *components.utilities);
-    WriteMainConstants(*components.tofUtilities, chain, request.model, constants);
     report.constants = ReadMainConstants(*components.tofUtilities, chain, request.model);
   } catch (const ExceptionPtr& exception) {
     throw DataError("cannot build the calibration chain: " + exception->GetMessage());
@@ -158,36 +198,27 @@ CalibrationReport RunReportReleasing(const ReportRequest& request,
   }
   report.chain = ChainTypeNames(chain);
 
-  // The table of the report is made first, from the points; the points can go then. The
-  // deviation figures need every flight time and reference mass as one vector each: those are
-  // made from the table and dropped before the errors and masses are computed in parts, so
-  // that the table, the points and those vectors are never all held at once (with a million
-  // points: 40, 24 and 16 MB). The deviation operations turn a conversion failure into 0.0; the
-  // conversions after them then fail on the same value and name its point.
-  report.points.reserve(points.size());
-  for (const CalibrationPoint& point : points) {
-    report.points.push_back(PointResult{point.raw, point.referenceMass, 0.0, 0.0, point.line});
-  }
-  if (release != nullptr) std::vector<CalibrationPoint>().swap(*release);
-  {
-    std::vector<double> raws;
-    std::vector<double> references;
-    raws.reserve(report.points.size());
-    references.reserve(report.points.size());
-    for (const PointResult& point : report.points) {
-      raws.push_back(point.raw);
-      references.push_back(point.referenceMass);
+  // The columns the file gave are the report's table; the deviation operations take two of them
+  // as they are. They turn a conversion failure into 0.0; the conversions after them then fail
+  // on the same value and name its point. All errors are computed before any mass, as in one
+  // call of each, so that a failure names the same operation.
+  report.points = std::move(points);
+  report.points.masses.clear();
+  report.points.errorsPpm.clear();
+  // The deviation figures and the per-point conversions read the same columns and write apart,
+  // so they run at once; a failure is reported as if they had run in this order.
+  std::vector<double> errors;
+  std::vector<double> masses;
+  RunConcurrently(2, [&](std::size_t task) {
+    if (task == 0) {
+      ComputeDeviationFigures(source, chain, components, report);
+    } else {
+      ConvertInParts(source, chain, makeChain, components, report.points, true, errors);
+      ConvertInParts(source, chain, makeChain, components, report.points, false, masses);
     }
-    try {
-      report.stdDev = components.utilities->GetMassErrorStdDev(chain, raws, references);
-      report.stdDevPpm = components.utilities->GetMassErrorStdDevPpm(chain, raws, references);
-      report.stdDevPpmUnbiased = components.utilities->GetMassErrorStdDevPpmUnbiased(
-          chain, raws, references, report.degreesOfFreedomUsed);
-    } catch (const ExceptionPtr& exception) {
-      throw DataError(source + ": the deviation figures failed: " + exception->GetMessage());
-    }
-  }
-  FillErrorsAndMasses(source, chain, components, report.points);
+  });
+  report.points.errorsPpm = std::move(errors);
+  report.points.masses = std::move(masses);
   return report;
 }
 
@@ -196,12 +227,16 @@ CalibrationReport RunReportReleasing(const ReportRequest& request,
 CalibrationReport RunReport(const ReportRequest& request,
                             const std::vector<CalibrationPoint>& points,
                             const HostComponents& components) {
-  return RunReportReleasing(request, points, components, nullptr);
+  PointTable table;
+  for (const CalibrationPoint& point : points) {
+    table.AddRead(point.raw, point.referenceMass, point.line);
+  }
+  return RunReportOn(request, std::move(table), components);
 }
 
-CalibrationReport RunReport(const ReportRequest& request, std::vector<CalibrationPoint>&& points,
+CalibrationReport RunReport(const ReportRequest& request, PointTable&& points,
                             const HostComponents& components) {
-  return RunReportReleasing(request, points, components, &points);
+  return RunReportOn(request, std::move(points), components);
 }
 
 }  // namespace Tavix::Host

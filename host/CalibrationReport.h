@@ -3,7 +3,8 @@
 //   ReportRequest request;
 //   request.pointsPath = "mix.csv";
 //   request.fit = true;
-//   CalibrationReport report = RunReport(request, ReadPointsFile(request.pointsPath), components);
+//   CalibrationReport report =
+//       RunReport(request, ReadPointTableFile(request.pointsPath), components);
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include "host/CalibrationChain.h"
 #include "host/HostModules.h"
+#include "host/PointTable.h"
 #include "host/PointsFile.h"
 #include "host/TimeLaw.h"
 
@@ -33,22 +35,13 @@ struct ReportRequest {
   std::optional<std::string> moduleDirectory;
 };
 
-/// One point of the report.
-struct PointResult {
-  double raw = 0.0;            // flight time, ns
-  double referenceMass = 0.0;  // m/z, Da
-  double mass = 0.0;           // m/z the chain gives for `raw`, Da
-  double errorPpm = 0.0;       // (mass - referenceMass) / referenceMass * 1e6
-  std::size_t line = 0;        // line of the points file
-};
-
 /// Everything the report shows.
 struct CalibrationReport {
   std::string source;  // the points file
   TimeLawModel model = TimeLawModel::kTOF2;
   std::vector<double> constants;  // as read back from the chain
   bool fitted = false;
-  std::vector<PointResult> points;
+  PointTable points;                       // with their calibrated masses and ppm errors
   double stdDev = 0.0;                     // Da
   double stdDevPpm = 0.0;                  // ppm
   double stdDevPpmUnbiased = 0.0;          // ppm, or -1 when it cannot be formed
@@ -70,9 +63,9 @@ CalibrationReport RunReport(const ReportRequest& request,
                             const std::vector<CalibrationPoint>& points,
                             const HostComponents& components);
 
-/// The same, releasing `points` (they are left empty) as soon as the report holds what it needs
-/// of them, so that a large report does not hold both at its peak.
-CalibrationReport RunReport(const ReportRequest& request, std::vector<CalibrationPoint>&& points,
+/// The same on the columns of the points (ReadPointTableFile), which become the report's table:
+/// nothing of the points is copied.
+CalibrationReport RunReport(const ReportRequest& request, PointTable&& points,
                             const HostComponents& components);
 
 }  // namespace Tavix::Host

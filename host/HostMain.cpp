@@ -56,7 +56,7 @@ int RunReportCommand(const ReportRequest& request, std::ostream& out, std::ostre
   if (request.plotPath) {
     RefuseOutputThatIsAnInput("--plot", *request.plotPath, {request.pointsPath});
   }
-  std::vector<CalibrationPoint> points = ReadPointsFile(request.pointsPath);
+  PointTable points = ReadPointTableFile(request.pointsPath);
   const HostModules modules =
       WhileDoing("loading the modules", [&] { return LoadModulesFrom(request.moduleDirectory); });
   const HostComponents components =

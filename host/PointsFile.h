@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/ByteSource.h"
+#include "host/PointTable.h"
 
 namespace Tavix::Host {
 
@@ -45,5 +46,12 @@ std::vector<CalibrationPoint> ParsePoints(std::string_view text, const std::stri
 /// ReadPoints of the file at `path`, or of standard input for "-". A file that cannot be read
 /// throws DataError naming it and the system's reason.
 std::vector<CalibrationPoint> ReadPointsFile(const std::string& path);
+
+/// ReadPoints into the columns of a report's table (masses and errors left empty), without a
+/// record per point.
+PointTable ReadPointTable(ByteSource& source, const std::string& sourceName);
+
+/// ReadPointTable of the file at `path`, or of standard input for "-", as ReadPointsFile.
+PointTable ReadPointTableFile(const std::string& path);
 
 }  // namespace Tavix::Host

@@ -13,13 +13,13 @@ namespace {
 /// The fields of a point object, in order.
 struct PointField {
   const char* key;
-  double PointResult::*value;
+  const std::vector<double> PointTable::*values;
 };
 const PointField kPointFields[] = {
-    {"raw", &PointResult::raw},
-    {"referenceMass", &PointResult::referenceMass},
-    {"mass", &PointResult::mass},
-    {"errorPpm", &PointResult::errorPpm},
+    {"raw", &PointTable::raws},
+    {"referenceMass", &PointTable::referenceMasses},
+    {"mass", &PointTable::masses},
+    {"errorPpm", &PointTable::errorsPpm},
 };
 
 void NumberArray(JsonWriter& json, const std::vector<double>& values) {
@@ -31,12 +31,12 @@ void NumberArray(JsonWriter& json, const std::vector<double>& values) {
   json.Close(']');
 }
 
-void PointObject(JsonWriter& json, const PointResult& point) {
+void PointObject(JsonWriter& json, const PointTable& points, std::size_t index) {
   json.Element();
   json.Open('{');
   for (const PointField& field : kPointFields) {
     json.Field(field.key);
-    json.Number(point.*field.value);
+    json.Number((points.*field.values)[index]);
   }
   json.Close('}');
 }
@@ -44,13 +44,13 @@ void PointObject(JsonWriter& json, const PointResult& point) {
 // The point objects are independent of each other but for the comma before all but the first,
 // so a long array is formatted in chunks on several threads; the text is the same as point
 // after point.
-void PointArray(JsonWriter& json, const std::vector<PointResult>& points, BufferedOutput& output) {
+void PointArray(JsonWriter& json, const PointTable& points, BufferedOutput& output) {
   json.Open('[');
   FormatInChunks(
       points.size(),
       [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
         JsonWriter part = json.Continuation(piece, first > 0);
-        for (std::size_t i = first; i < last; ++i) PointObject(part, points[i]);
+        for (std::size_t i = first; i < last; ++i) PointObject(part, points, i);
       },
       output);
   if (!points.empty()) json.NoteValuesWritten();

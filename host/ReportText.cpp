@@ -10,6 +10,7 @@
 
 #include "host/BufferedOutput.h"
 #include "host/ChunkedFormatting.h"
+#include "host/ConcurrentTasks.h"
 #include "host/NumberText.h"
 #include "host/ReportWarnings.h"
 
@@ -23,21 +24,23 @@ constexpr int kMassDecimals = 6;
 constexpr int kPpmDecimals = 3;
 /// Spaces between table columns, and before the first.
 constexpr std::size_t kColumnGap = 3;
+/// Points from which the columns are measured on threads of their own.
+constexpr std::size_t kParallelMeasureFrom = 65536;
 constexpr std::size_t kIndent = 2;
 
 /// One column of the points table: its title over right-aligned fixed-point numbers.
 struct Column {
   const char* title;
-  double PointResult::*value;
+  const std::vector<double> PointTable::*values;
   int decimals;
   bool plusSign;  // positive values are written with '+'
 };
 
 const Column kColumns[] = {
-    {"raw [ns]", &PointResult::raw, kRawDecimals, false},
-    {"reference m/z [Da]", &PointResult::referenceMass, kMassDecimals, false},
-    {"calibrated m/z [Da]", &PointResult::mass, kMassDecimals, false},
-    {"error [ppm]", &PointResult::errorPpm, kPpmDecimals, true},
+    {"raw [ns]", &PointTable::raws, kRawDecimals, false},
+    {"reference m/z [Da]", &PointTable::referenceMasses, kMassDecimals, false},
+    {"calibrated m/z [Da]", &PointTable::masses, kMassDecimals, false},
+    {"error [ppm]", &PointTable::errorsPpm, kPpmDecimals, true},
 };
 constexpr std::size_t kColumnCount = std::size(kColumns);
 
@@ -64,34 +67,55 @@ struct TableLayout {
 // fewer integer digits, and the '+' goes with every positive value), so of those only the
 // largest magnitude of each sign needs formatting. The other forms (scientific notation from
 // kLargestFixedMagnitude on, the markers of nan and inf) have lengths of their own; they are
-// formatted one by one. One pass over the points serves all columns.
-TableLayout MeasureTable(const std::vector<PointResult>& points) {
+// formatted one by one.
+struct ColumnMeasure {
+  std::size_t width = 0;
+  bool hasNonFinite = false;
+};
+
+// One column: the largest magnitudes of each sign in locals (a running maximum kept in memory
+// would make each value wait for the store of the one before).
+ColumnMeasure MeasureColumn(const Column& column, const std::vector<double>& values) {
   constexpr double kNone = -1.0;
-  // By column, then by sign bit: clear, set.
-  std::array<std::array<double, 2>, kColumnCount> largest{};
-  for (auto& bySign : largest) bySign = {kNone, kNone};
-  TableLayout layout;
-  for (std::size_t c = 0; c < kColumnCount; ++c) layout.widths[c] = std::strlen(kColumns[c].title);
-  for (const PointResult& point : points) {
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-      const double value = point.*kColumns[c].value;
-      const double magnitude = std::fabs(value);
-      if (magnitude < kLargestFixedMagnitude) {
-        double& widest = largest[c][std::signbit(value) ? 1 : 0];
-        widest = std::max(widest, magnitude);
-      } else {
-        layout.widths[c] = std::max(layout.widths[c], CellLength(kColumns[c], value));
-        layout.hasNonFinite = layout.hasNonFinite || !std::isfinite(value);
-      }
+  double widestClear = kNone;  // sign bit clear
+  double widestSet = kNone;    // sign bit set
+  ColumnMeasure measure;
+  measure.width = std::strlen(column.title);
+  for (const double value : values) {
+    const double magnitude = std::fabs(value);
+    if (magnitude < kLargestFixedMagnitude) {
+      const bool set = std::signbit(value);
+      widestSet = set ? std::max(widestSet, magnitude) : widestSet;
+      widestClear = set ? widestClear : std::max(widestClear, magnitude);
+    } else {
+      measure.width = std::max(measure.width, CellLength(column, value));
+      measure.hasNonFinite = measure.hasNonFinite || !std::isfinite(value);
     }
   }
+  if (widestClear != kNone)
+    measure.width = std::max(measure.width, CellLength(column, widestClear));
+  if (widestSet != kNone) measure.width = std::max(measure.width, CellLength(column, -widestSet));
+  return measure;
+}
+
+// The columns are measured side by side, each on a thread of its own for a long table.
+TableLayout MeasureTable(const PointTable& points) {
+  std::array<ColumnMeasure, kColumnCount> measures{};
+  const auto measure = [&](std::size_t c) {
+    measures[c] = MeasureColumn(kColumns[c], points.*kColumns[c].values);
+  };
+  if (points.size() >= kParallelMeasureFrom) {
+    RunConcurrently(kColumnCount, measure);
+  } else {
+    for (std::size_t c = 0; c < kColumnCount; ++c) measure(c);
+  }
+  TableLayout layout;
   constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;     // a number and its '+'
   layout.rowBound = kIndent + (kColumnCount - 1) * kColumnGap + 1;  // and the '\n'
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    std::size_t& width = layout.widths[c];
-    if (largest[c][0] != kNone) width = std::max(width, CellLength(kColumns[c], largest[c][0]));
-    if (largest[c][1] != kNone) width = std::max(width, CellLength(kColumns[c], -largest[c][1]));
-    layout.rowBound += std::max(width, kLongestCell);
+    layout.widths[c] = measures[c].width;
+    layout.hasNonFinite = layout.hasNonFinite || measures[c].hasNonFinite;
+    layout.rowBound += std::max(layout.widths[c], kLongestCell);
   }
   return layout;
 }
@@ -109,12 +133,13 @@ std::size_t SpacesBefore(std::size_t column) { return column > 0 ? kColumnGap : 
 
 // Each row is formatted straight into the output: one Reserve for the row, no strings. The room
 // reserved holds a row of the widest cells any number can give, whatever the widths.
-void PutRow(const PointResult& point, const TableLayout& layout, BufferedOutput& output) {
+void PutRow(const PointTable& points, std::size_t index, const TableLayout& layout,
+            BufferedOutput& output) {
   NumberTextBuffer buffer;
   char* out = output.Reserve(layout.rowBound);
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     const Column& column = kColumns[c];
-    const double value = point.*column.value;
+    const double value = (points.*column.values)[index];
     out = PutCell(out, SpacesBefore(c), layout.widths[c], HasPlusSign(column, value) ? "+" : "",
                   FormatFixedInto(buffer, value, column.decimals));
   }
@@ -124,8 +149,7 @@ void PutRow(const PointResult& point, const TableLayout& layout, BufferedOutput&
 
 // The rows are independent once the widths are known, so a long table is formatted in chunks
 // on several threads; the text is the same as row after row.
-void WriteTable(const std::vector<PointResult>& points, const TableLayout& layout,
-                BufferedOutput& output) {
+void WriteTable(const PointTable& points, const TableLayout& layout, BufferedOutput& output) {
   char* out = output.Reserve(layout.rowBound);
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     out = PutCell(out, SpacesBefore(c), layout.widths[c], "", kColumns[c].title);
@@ -135,7 +159,7 @@ void WriteTable(const std::vector<PointResult>& points, const TableLayout& layou
   FormatInChunks(
       points.size(),
       [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
-        for (std::size_t i = first; i < last; ++i) PutRow(points[i], layout, piece);
+        for (std::size_t i = first; i < last; ++i) PutRow(points, i, layout, piece);
       },
       output);
 }

@@ -67,8 +67,7 @@ std::string Tooltip(const PointResult& point) {
   return "m/z " + FormatShortest(point.referenceMass) + ": " + ErrorText(point.errorPpm);
 }
 
-void DrawDotByDot(const std::vector<PointResult>& points, const PlotFrame& frame,
-                  DrawnPoints& drawn) {
+void DrawDotByDot(const PointTable& points, const PlotFrame& frame, DrawnPoints& drawn) {
   for (const PointResult& point : points) {
     if (!std::isfinite(point.referenceMass)) continue;
     const PointClass pointClass = Classify(point.errorPpm, frame);
@@ -122,8 +121,7 @@ void DrawDensity(const DensityGrid& grid, const PlotFrame& frame, const char* co
   }
 }
 
-void DrawAsDensity(const std::vector<PointResult>& points, const PlotFrame& frame,
-                   DrawnPoints& drawn) {
+void DrawAsDensity(const PointTable& points, const PlotFrame& frame, DrawnPoints& drawn) {
   DensityGrid grid;
   grid.columns = std::max<std::size_t>(
       1, static_cast<std::size_t>(std::ceil((frame.right - frame.left) / kDensityCellSize)));
@@ -219,7 +217,7 @@ std::string PointMark(PointClass pointClass, double x, double y, bool density,
   return {};
 }
 
-DrawnPoints DrawResidualPoints(const std::vector<PointResult>& points, const PlotFrame& frame) {
+DrawnPoints DrawResidualPoints(const PointTable& points, const PlotFrame& frame) {
   DrawnPoints drawn;
   for (const PointResult& point : points) {
     if (!std::isfinite(point.referenceMass)) continue;

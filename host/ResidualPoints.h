@@ -75,6 +75,6 @@ struct DrawnPoints {
 /// NaN a hollow diamond on the top edge, so that no coordinate is ever non-finite. Dots and
 /// markers carry a tooltip ("m/z 118.086: -0.008 ppm"); in the density form each cell and each
 /// edge marker stands for all its points.
-DrawnPoints DrawResidualPoints(const std::vector<PointResult>& points, const PlotFrame& frame);
+DrawnPoints DrawResidualPoints(const PointTable& points, const PlotFrame& frame);
 
 }  // namespace Tavix::Host

@@ -1,6 +1,7 @@
 // The two time-of-flight laws a report can use, their constants and their units.
 #include "host/TimeLaw.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -64,6 +65,31 @@ double LawTerm(std::size_t index, double mass) {
       return mass * mass;
     default:
       return std::pow(mass, static_cast<double>(index) * kExponentStep);
+  }
+}
+
+void LawTermColumn(std::size_t index, const std::vector<double>& masses, double* out) {
+  // LawTerm's forms, one loop per term so that each runs without a test per mass.
+  const std::size_t count = masses.size();
+  switch (index) {
+    case 0:
+      std::fill_n(out, count, 1.0);
+      return;
+    case 1:
+      for (std::size_t i = 0; i < count; ++i) out[i] = std::sqrt(masses[i]);
+      return;
+    case 2:
+      std::copy_n(masses.begin(), count, out);
+      return;
+    case 3:
+      for (std::size_t i = 0; i < count; ++i) out[i] = masses[i] * std::sqrt(masses[i]);
+      return;
+    case 4:
+      for (std::size_t i = 0; i < count; ++i) out[i] = masses[i] * masses[i];
+      return;
+    default:
+      for (std::size_t i = 0; i < count; ++i) out[i] = LawTerm(index, masses[i]);
+      return;
   }
 }
 

@@ -34,6 +34,9 @@ std::string ConstantUnit(std::size_t index);
 /// The term of constant `index` (0-based) without its constant: m^(index/2).
 double LawTerm(std::size_t index, double mass);
 
+/// LawTerm(index, m) of every mass, into out[0 .. masses.size()), with the same values.
+void LawTermColumn(std::size_t index, const std::vector<double>& masses, double* out);
+
 /// The flight time the law gives for `mass`; `constants` holds ConstantCount(model) values.
 double EvaluateTimeLaw(TimeLawModel model, const std::vector<double>& constants, double mass);
 

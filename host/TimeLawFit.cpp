@@ -2,10 +2,13 @@
 #include "host/TimeLawFit.h"
 
 #include <Eigen/QR>
+#include <cassert>
 #include <cmath>
 #include <set>
 
+#include "host/ConcurrentTasks.h"
 #include "host/HostErrors.h"
+#include "host/HouseholderSolve.h"
 
 namespace Tavix::Host {
 namespace {
@@ -17,10 +20,8 @@ namespace {
 /// the smallest is about 1.8e-3).
 constexpr double kRankTolerance = 1e-12;
 
-std::size_t CountDistinct(const std::vector<CalibrationPoint>& points) {
-  std::set<double> masses;
-  for (const CalibrationPoint& point : points) masses.insert(point.referenceMass);
-  return masses.size();
+std::size_t CountDistinct(const std::vector<double>& values) {
+  return std::set<double>(values.begin(), values.end()).size();
 }
 
 }  // namespace
@@ -29,26 +30,40 @@ std::size_t MinimumFitPoints(TimeLawModel model) { return ConstantCount(model) +
 
 TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<CalibrationPoint>& points,
                             const std::string& sourceName) {
+  std::vector<double> raws;
+  std::vector<double> referenceMasses;
+  raws.reserve(points.size());
+  referenceMasses.reserve(points.size());
+  for (const CalibrationPoint& point : points) {
+    raws.push_back(point.raw);
+    referenceMasses.push_back(point.referenceMass);
+  }
+  return FitTimeLaw(model, raws, referenceMasses, sourceName);
+}
+
+TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<double>& raws,
+                            const std::vector<double>& referenceMasses,
+                            const std::string& sourceName) {
   const std::size_t constantCount = ConstantCount(model);
   const std::string what =
       "the " + std::to_string(constantCount) + " constants of " + ModelName(model);
-  if (points.size() < MinimumFitPoints(model)) {
+  if (raws.size() < MinimumFitPoints(model)) {
     throw DataError(sourceName + ": too few calibration points to fit " + what + ": " +
-                    std::to_string(points.size()) + " given, at least " +
+                    std::to_string(raws.size()) + " given, at least " +
                     std::to_string(MinimumFitPoints(model)) + " needed");
   }
 
-  const auto rows = static_cast<Eigen::Index>(points.size());
+  assert(referenceMasses.size() == raws.size());
+  const auto rows = static_cast<Eigen::Index>(raws.size());
   const auto columns = static_cast<Eigen::Index>(constantCount);
   Eigen::MatrixXd design(rows, columns);
-  Eigen::VectorXd times(rows);
-  for (Eigen::Index i = 0; i < rows; ++i) {
-    const CalibrationPoint& point = points[static_cast<std::size_t>(i)];
-    times(i) = point.raw;
-    for (Eigen::Index j = 0; j < columns; ++j) {
-      design(i, j) = LawTerm(static_cast<std::size_t>(j), point.referenceMass);
-    }
-  }
+  // A column per thread: the columns are independent, and a million rows are mostly the cost of
+  // the system mapping in the matrix's fresh pages, which threads do side by side.
+  RunConcurrently(static_cast<std::size_t>(columns), [&](std::size_t j) {
+    LawTermColumn(j, referenceMasses, design.col(static_cast<Eigen::Index>(j)).data());
+  });
+  // The flight times are the observations as they stand, without a copy.
+  const Eigen::Map<const Eigen::VectorXd> times(raws.data(), rows);
   // Scaling every column to unit norm makes the pivots comparable between terms whose sizes
   // differ by many orders of magnitude (1 against m^2), so that the rank test means something.
   Eigen::VectorXd scales(columns);
@@ -69,10 +84,10 @@ TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<CalibrationPoi
   if (rank < constantCount) {
     throw DataError(sourceName + ": the points do not determine " + what +
                     ": the fit is rank deficient (rank " + std::to_string(rank) + " of " +
-                    std::to_string(constantCount) + "; " + std::to_string(CountDistinct(points)) +
-                    " distinct reference masses)");
+                    std::to_string(constantCount) + "; " +
+                    std::to_string(CountDistinct(referenceMasses)) + " distinct reference masses)");
   }
-  const Eigen::VectorXd scaledSolution = qr.solve(times);
+  const Eigen::VectorXd scaledSolution = SolveWithOneCopy(qr, times);
 
   TimeLawFitResult result;
   result.rank = rank;

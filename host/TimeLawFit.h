@@ -33,4 +33,9 @@ std::size_t MinimumFitPoints(TimeLawModel model);
 TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<CalibrationPoint>& points,
                             const std::string& sourceName);
 
+/// The same on the points' columns: flight times and reference masses of equal length.
+TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<double>& raws,
+                            const std::vector<double>& referenceMasses,
+                            const std::string& sourceName);
+
 }  // namespace Tavix::Host

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/CalibrationChain.h"
 #include "host/CalibrationReport.h"
 #include "host/HostErrors.h"
 #include "host/HostModules.h"
@@ -40,16 +41,18 @@ class CalibrationReportTest : public ::testing::Test {
 /// Whether two doubles are the same, NaN included.
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// Handed over, the points are released while the report is made, and the report is the one the
-// kept points give, every figure to the bit.
-TEST_F(CalibrationReportTest, HandedOverPointsAreReleasedAndGiveTheSameReport) {
+// The table read from the file becomes the report's table without a copy, and the report is
+// the one the points give read one by one, every figure to the bit.
+TEST_F(CalibrationReportTest, AReadTableBecomesTheReportsTableAndGivesTheSameReport) {
   const std::vector<CalibrationPoint> kept = ReadPointsFile(kSamplePath);
   const CalibrationReport expected = RunReport(FittedRequest(), kept, m_components);
 
-  std::vector<CalibrationPoint> handed = kept;
+  PointTable handed = ReadPointTableFile(kSamplePath);
+  const double* const raws = handed.raws.data();
+  const double* const references = handed.referenceMasses.data();
   const CalibrationReport report = RunReport(FittedRequest(), std::move(handed), m_components);
-  EXPECT_TRUE(handed.empty());
-  EXPECT_EQ(handed.capacity(), 0U);
+  EXPECT_EQ(report.points.raws.data(), raws);
+  EXPECT_EQ(report.points.referenceMasses.data(), references);
 
   EXPECT_EQ(report.constants, expected.constants);
   EXPECT_EQ(report.chain, expected.chain);
@@ -71,9 +74,9 @@ TEST_F(CalibrationReportTest, HandedOverPointsAreReleasedAndGiveTheSameReport) {
   }
 }
 
-// A point the chain refuses is named by its line, also once the points are gone.
+// A point the chain refuses is named by its line.
 TEST_F(CalibrationReportTest, ARefusedPointIsNamedByItsLineAfterThePointsAreReleased) {
-  std::vector<CalibrationPoint> points = ReadPointsFile(kSamplePath);
+  PointTable points = ReadPointTableFile(kSamplePath);
   ASSERT_GT(points.size(), 3U);
   ReportRequest request;
   request.pointsPath = kSamplePath;
@@ -82,7 +85,7 @@ TEST_F(CalibrationReportTest, ARefusedPointIsNamedByItsLineAfterThePointsAreRele
   // The sample's flight times rise from line to line: bounds that end just below the fourth
   // point's refuse it and those after it, and the message names the first refused.
   constexpr double kBelowNs = 1e-3;
-  request.rawBounds = Bounds{0.0, points[3].raw - kBelowNs};
+  request.rawBounds = Bounds{0.0, points.raws[3] - kBelowNs};
   const std::string expected = kSamplePath + ":" + std::to_string(points[3].line) + ":";
   try {
     RunReport(request, std::move(points), m_components);
@@ -91,6 +94,72 @@ TEST_F(CalibrationReportTest, ARefusedPointIsNamedByItsLineAfterThePointsAreRele
     EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
     EXPECT_NE(std::string(error.what()).find("refused the raw value"), std::string::npos)
         << error.what();
+  }
+}
+
+/// A TOF1 table of `count` points on every other line (comments between them), flight times
+/// rising with the reference masses.
+PointTable SpreadTof1Table(std::size_t count) {
+  PointTable table;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double mass = 100.0 + 2900.0 * static_cast<double>(i) / static_cast<double>(count);
+    const double root = std::sqrt(mass * (1.0 + 1e-6 * std::sin(static_cast<double>(i))));
+    table.AddRead(100.0 + 1500.0 * root + 0.02 * root * root, mass, 2 * i + 3);
+  }
+  return table;
+}
+
+ReportRequest Tof1Request() {
+  ReportRequest request;
+  request.pointsPath = "spread.csv";
+  request.model = TimeLawModel::kTOF1;
+  request.constants = std::vector<double>{100.0, 1500.0, 0.02};
+  return request;
+}
+
+// A large table is converted in parts on several threads: every error and mass is the one a
+// single call over all points gives, and the figures are those of the whole columns.
+TEST_F(CalibrationReportTest, ALargeTableGivesTheFiguresOfOneCallOverAllPoints) {
+  constexpr std::size_t kPoints = 100003;  // several parts, and a short last one
+  const ReportRequest request = Tof1Request();
+  const PointTable table = SpreadTof1Table(kPoints);
+  ChainSettings settings;
+  settings.model = request.model;
+  settings.initialConstants = *request.constants;
+  const TransformatorPtr chain = BuildCalibrationChain(settings, *m_components.utilities);
+  WriteMainConstants(*m_components.tofUtilities, chain, request.model, *request.constants);
+  std::vector<double> errors;
+  m_components.utilities->GetMassErrorsPpm(chain, table.raws, table.referenceMasses, errors);
+  std::vector<double> masses;
+  chain->RawToMassVector(table.raws, masses);
+
+  const CalibrationReport report = RunReport(request, PointTable(table), m_components);
+  EXPECT_EQ(report.points.errorsPpm, errors);
+  EXPECT_EQ(report.points.masses, masses);
+  EXPECT_EQ(report.stdDev,
+            m_components.utilities->GetMassErrorStdDev(chain, table.raws, table.referenceMasses));
+  EXPECT_EQ(report.stdDevPpm, m_components.utilities->GetMassErrorStdDevPpm(chain, table.raws,
+                                                                            table.referenceMasses));
+  EXPECT_EQ(report.stdDevPpmUnbiased, m_components.utilities->GetMassErrorStdDevPpmUnbiased(
+                                          chain, table.raws, table.referenceMasses, 0));
+}
+
+// The first point refused is named, wherever its part lies and whichever thread converts it.
+TEST_F(CalibrationReportTest, TheFirstRefusedPointOfALargeTableIsNamedByItsLine) {
+  constexpr std::size_t kPoints = 100000;
+  for (const std::size_t refused :
+       {std::size_t{1}, std::size_t{16384}, std::size_t{70001}, kPoints - 1}) {
+    ReportRequest request = Tof1Request();
+    PointTable table = SpreadTof1Table(kPoints);
+    request.rawBounds = Bounds{0.0, table.raws[refused] - 1e-3};
+    const std::string expected =
+        "spread.csv:" + std::to_string(table.lines.At(refused)) + ": the calibration chain refused";
+    try {
+      RunReport(request, std::move(table), m_components);
+      ADD_FAILURE() << "the report ran with a refused point " << refused;
+    } catch (const DataError& error) {
+      EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+    }
   }
 }
 

@@ -231,9 +231,9 @@ TEST(ReportFormatTest, JsonIsLaidOutAsTheLibrarysDumpWithTheSameValues) {
 // Where the library wrote null, the report writes documented strings, which keep the sign.
 TEST(ReportFormatTest, JsonWritesFiguresThatAreNotFiniteAsStrings) {
   CalibrationReport report = SampleReport();
-  report.points[0].errorPpm = kInfinity;
-  report.points[1].errorPpm = -kInfinity;
-  report.points[2].mass = kNaN;
+  report.points.errorsPpm[0] = kInfinity;
+  report.points.errorsPpm[1] = -kInfinity;
+  report.points.masses[2] = kNaN;
   report.stdDev = kInfinity;
   report.stdDevPpm = kNaN;
   const nlohmann::json json = nlohmann::json::parse(FormatReportJson(report));
@@ -253,9 +253,9 @@ TEST(ReportFormatTest, TextMarksFiguresThatAreNotFiniteAndSaysWhatTheMarksMean) 
   EXPECT_EQ(FormatReportText(SampleReport()).find("Not finite"), std::string::npos);
 
   CalibrationReport report = SampleReport();
-  report.points[0].errorPpm = kInfinity;
-  report.points[1].errorPpm = -kInfinity;
-  report.points[2].mass = kNaN;
+  report.points.errorsPpm[0] = kInfinity;
+  report.points.errorsPpm[1] = -kInfinity;
+  report.points.masses[2] = kNaN;
   const std::string text = FormatReportText(report);
   const std::vector<std::string> lines = TableLines(text);
   ASSERT_EQ(lines.size(), 4U) << text;
@@ -324,8 +324,8 @@ TEST(ReportFormatTest, LongReportsListEveryPointOnceInOrder) {
 // the values: the widths are worked out without formatting every cell.
 TEST(ReportFormatTest, TextTableColumnsAreAsWideAsTheirWidestCell) {
   struct TestCase {
-    const char* what;                 // the situation
-    std::vector<PointResult> points;  // raw, reference, mass, error; the line is not shown
+    const char* what;   // the situation
+    PointTable points;  // raw, reference, mass, error; the line is not shown
   };
   // Titles are 8, 18, 19 and 11 characters wide: the values below make cells wider than them.
   const TestCase kCases[] = {
@@ -414,7 +414,7 @@ TEST(ReportWarningsTest, WarnsOfMissingFreedomUnavailableFiguresAndLargeErrors) 
     report.points.resize(test.points);
     report.degreesOfFreedomUsed = test.used;
     report.stdDevPpmUnbiased = test.unbiased;
-    report.points[0].errorPpm = test.firstError;
+    report.points.errorsPpm[0] = test.firstError;
     const std::vector<std::string> warnings = CollectWarnings(report);
     ASSERT_EQ(warnings.size(), test.expected.size()) << test.what;
     for (std::size_t i = 0; i < warnings.size(); ++i) {

@@ -347,7 +347,6 @@ CalibrationReport ManyPoints(std::size_t count, double spreadPpm) {
   CalibrationReport report;
   report.source = "many.csv";
   report.stdDevPpm = spreadPpm / 2.0;
-  report.points.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     double e = error(random);
     if (i % kOutlierEvery == 1) e *= kOutlierFactor;

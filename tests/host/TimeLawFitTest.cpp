@@ -52,6 +52,24 @@ void ExpectSameContribution(const std::vector<double>& actual, const std::vector
   }
 }
 
+// The fit builds its design matrix a column at a time: each column holds LawTerm's own values,
+// to the bit, for masses of every size (the columns' loops may run in vector registers).
+TEST(TimeLawFitTest, ATermColumnHoldsTheBitsOfTheTermOfEachMass) {
+  std::mt19937_64 random(20261223);
+  std::uniform_real_distribution<double> exponent(-30.0, 30.0);
+  std::vector<double> masses = {0.0, 1.0, 2.0, 118.08625505, 2721.89, 1e-300, 1e300, 4.9e-324};
+  for (int i = 0; i < 1001; ++i) masses.push_back(std::pow(10.0, exponent(random)));
+  for (std::size_t term = 0; term <= 6; ++term) {
+    std::vector<double> column(masses.size());
+    LawTermColumn(term, masses, column.data());
+    for (std::size_t i = 0; i < masses.size(); ++i) {
+      const double expected = LawTerm(term, masses[i]);
+      EXPECT_TRUE(column[i] == expected || (std::isnan(column[i]) && std::isnan(expected)))
+          << "term " << term << ", mass " << masses[i];
+    }
+  }
+}
+
 TEST(TimeLawFitTest, RecoversKnownConstantsFromNoiseFreePoints) {
   struct TestCase {
     TimeLawModel model;
