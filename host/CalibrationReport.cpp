@@ -84,11 +84,11 @@ void ConvertInParts(const std::string& source, const TransformatorPtr& chain,
     for (std::size_t part = run * parts / runs; part < (run + 1) * parts / runs; ++part) {
       const std::size_t first = part * kConversionChunk;
       const std::size_t last = std::min(count, first + kConversionChunk);
-      raws.assign(points.raws.begin() + first, points.raws.begin() + last);
+      raws.assign(points.raws.data() + first, points.raws.data() + last);
       try {
         if (errors) {
-          references.assign(points.referenceMasses.begin() + first,
-                            points.referenceMasses.begin() + last);
+          references.assign(points.referenceMasses.data() + first,
+                            points.referenceMasses.data() + last);
           components.utilities->GetMassErrorsPpm(own, raws, references, values);
         } else {
           own->RawToMassVector(raws, values);
@@ -101,7 +101,7 @@ void ConvertInParts(const std::string& source, const TransformatorPtr& chain,
                         " " + (errors ? "errors" : "masses") + " for " +
                         std::to_string(last - first) + " points");
       }
-      std::copy(values.begin(), values.end(), results.begin() + first);
+      std::copy(values.begin(), values.end(), results.data() + first);
     }
   });
 }

@@ -1,14 +1,14 @@
 // Linear least-squares fit of a time-of-flight law to calibration points.
 #include "host/TimeLawFit.h"
 
-#include <Eigen/QR>
+#include <Eigen/Core>
 #include <cassert>
 #include <cmath>
 #include <set>
 
 #include "host/ConcurrentTasks.h"
 #include "host/HostErrors.h"
-#include "host/HouseholderSolve.h"
+#include "host/HouseholderQR.h"
 
 namespace Tavix::Host {
 namespace {
@@ -88,8 +88,9 @@ TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<double>& raws,
   }
 
   // Decomposed in place: the design matrix is the largest allocation of a large fit, and a copy
-  // would double it.
-  Eigen::ColPivHouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(design);
+  // would double it; InPlaceHouseholderQR also spares the temporaries of its height that
+  // Eigen's decomposition allocates per reflector, with the same bits.
+  InPlaceHouseholderQR qr(design);
   qr.setThreshold(kRankTolerance);
   const auto rank = static_cast<std::size_t>(qr.rank());
   if (rank < constantCount) {
@@ -98,7 +99,7 @@ TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<double>& raws,
                     std::to_string(constantCount) + "; " +
                     std::to_string(CountDistinct(referenceMasses)) + " distinct reference masses)");
   }
-  const Eigen::VectorXd scaledSolution = SolveWithOneCopy(qr, times);
+  const Eigen::VectorXd scaledSolution = qr.solve(times);
 
   TimeLawFitResult result;
   result.rank = rank;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Failure.h"
+#include "TimeOfFlightLawUlp.h"
 #include "TwoLaneDoubles.h"
 #include "VectorConversion.h"
 
@@ -35,9 +36,6 @@ constexpr int kMaxRootIterations = 2200;
 // exceeds every finite double after 1024 steps.
 constexpr double kFirstUpperEnd = 1.0;
 constexpr int kMaxDoublings = 1100;
-
-/// The distance from x (≥ 0) to the next larger double.
-double Ulp(double x) { return std::nextafter(x, kInfinity) - x; }
 
 /// Every failure of a law is an invalid argument of one of its conversions.
 [[noreturn]] void ThrowLawFailure(int line, const char* function, const std::string& what) {
@@ -244,8 +242,8 @@ double TimeOfFlightLaw::Mass(double flightTime) const {
 // (the same correctly rounded additions, multiplications, divisions and square roots, so the same
 // bits). A pair in which either value is off the common path is converted value by value by the
 // scalar form, which gives the same value or the failure with its message; the result is built
-// apart and swapped in, so a failure leaves `out` as it was. TOF2 masses need Newton's method,
-// value by value.
+// apart and swapped in, so a failure leaves `out` as it was. TOF2 masses take Newton's method in
+// both lanes at once (AppendMassesByNewton).
 void TimeOfFlightLaw::FlightTimeVector(const std::vector<double>& masses,
                                        std::vector<double>& out) const {
   if (!masses.empty()) RequireUsable("FlightTime");
@@ -304,7 +302,14 @@ void TimeOfFlightLaw::MassVector(const std::vector<double>& flightTimes,
                                  std::vector<double>& out) const {
   if (!flightTimes.empty()) RequireUsable("Mass");
   if (!m_closedForm) {
+#if TAVIX_TWO_LANE_DOUBLES
+    std::vector<double> result;
+    result.reserve(flightTimes.size());
+    AppendMassesByNewton(flightTimes, result);
+    out.swap(result);
+#else
     ConvertEach(flightTimes, out, [this](double flightTime) { return CheckedMass(flightTime); });
+#endif
     return;
   }
   const auto convertOne = [this](double flightTime) { return UsableMass(flightTime); };
@@ -371,7 +376,8 @@ double TimeOfFlightLaw::RootOfRiseByNewton(double rise, double flightTime) const
     if (slope > 0.0) {
       const double step = f / slope;
       const double size = std::fabs(step);
-      if (size <= kConvergedUlps * Ulp(u) || (size >= previousStep && size <= kNoiseFraction * u)) {
+      if (size <= kConvergedUlps * UlpAbove(u) ||
+          (size >= previousStep && size <= kNoiseFraction * u)) {
         return u - step;
       }
       const double next = u - step;
@@ -382,12 +388,150 @@ double TimeOfFlightLaw::RootOfRiseByNewton(double rise, double flightTime) const
       }
     }
     // Newton would leave the bracket: bisect, and let Newton start afresh from there.
-    if (hi - lo <= kConvergedUlps * Ulp(lo)) return lo + 0.5 * (hi - lo);
+    if (hi - lo <= kConvergedUlps * UlpAbove(lo)) return lo + 0.5 * (hi - lo);
     u = lo + 0.5 * (hi - lo);
     previousStep = kInfinity;
   }
   ThrowUnmappable(__LINE__, Unmappable::kNewtonNotConverged, flightTime);
 }
+
+#if TAVIX_TWO_LANE_DOUBLES
+// RootOfRiseByNewton and CheckedMass two values at a time. Each lane takes the scalar form's steps
+// with its operations in their order, and stops where the scalar form returns; a lane that is
+// done keeps its result while the other goes on. A lane leaves the common path, and its value goes
+// to CheckedMass, where the scalar form would do anything but plain Newton steps inside the
+// bracket: a flight time that is not finite, at or before the offset, or beyond the turning point;
+// an unbounded law whose first upper end max(seed, 1) is below the root (the doubling search); a
+// slope that is not positive or a step out of the bracket (bisection); a mass that is not finite;
+// or more steps than kMaxPairedNewtonSteps.
+void TimeOfFlightLaw::AppendMassesByNewton(const std::vector<double>& flightTimes,
+                                           std::vector<double>& result) const {
+  // Plain Newton from the TOF1 seed takes a handful of steps on realistic laws.
+  constexpr int kMaxPairedNewtonSteps = 64;
+  const bool bounded = std::isfinite(m_turningPoint);
+  const __m128d c1 = _mm_set1_pd(m_c[0]);
+  const __m128d c2 = _mm_set1_pd(m_c[1]);
+  const __m128d c3 = _mm_set1_pd(m_c[2]);
+  const __m128d c4 = _mm_set1_pd(m_c[3]);
+  const __m128d c5 = _mm_set1_pd(m_c[4]);
+  // The products of Slope and ClosedFormDiscriminant that do not depend on the value, and the
+  // rise at the turning point, rounded alike.
+  const __m128d twoC3 = _mm_set1_pd(2.0 * m_c[2]);
+  const __m128d threeC4 = _mm_set1_pd(3.0 * m_c[3]);
+  const __m128d fourC5 = _mm_set1_pd(4.0 * m_c[4]);
+  const __m128d c2Squared = _mm_set1_pd(m_c[1] * m_c[1]);
+  const __m128d fourC3 = _mm_set1_pd(4.0 * m_c[2]);
+  const __m128d turningPoint = _mm_set1_pd(m_turningPoint);
+  const __m128d riseAtTurningPoint = _mm_set1_pd(bounded ? Rise(m_turningPoint) : kInfinity);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d two = _mm_set1_pd(2.0);
+  const __m128d firstUpperEnd = _mm_set1_pd(kFirstUpperEnd);
+  const __m128d convergedUlps = _mm_set1_pd(kConvergedUlps);
+  const __m128d noiseFraction = _mm_set1_pd(kNoiseFraction);
+  const __m128d infinity = _mm_set1_pd(kInfinity);
+  const __m128d signBit = _mm_set1_pd(-0.0);
+  // Rise(u) and Slope(u) in Horner's form, as the scalar members evaluate them.
+  const auto rise = [=](__m128d u) {
+    return _mm_mul_pd(
+        u,
+        _mm_add_pd(
+            c2, _mm_mul_pd(u, _mm_add_pd(c3, _mm_mul_pd(u, _mm_add_pd(c4, _mm_mul_pd(u, c5)))))));
+  };
+  const auto slope = [=](__m128d u) {
+    return _mm_add_pd(
+        c2, _mm_mul_pd(
+                u, _mm_add_pd(twoC3, _mm_mul_pd(u, _mm_add_pd(threeC4, _mm_mul_pd(u, fourC5))))));
+  };
+  // The state of one pair's iteration.
+  struct Pair {
+    __m128d d;   // the rise t − c1
+    __m128d u;   // the current iterate
+    __m128d lo;  // the bracket
+    __m128d hi;
+    __m128d previousStep;  // the size of the last step taken
+    __m128d root;          // u where found
+    __m128d found;         // lanes that reached their root on plain Newton steps
+    __m128d active;        // lanes still stepping
+  };
+  const auto start = [=](__m128d flightTime) {
+    Pair p;
+    p.d = _mm_sub_pd(flightTime, c1);
+    // CheckedMass's tests, passed: a finite flight time after the offset; RootOfRiseByNewton's:
+    // not beyond the rise at the turning point.
+    __m128d onPath = _mm_and_pd(_mm_and_pd(TwoLane::IsFinite(flightTime), _mm_cmpgt_pd(p.d, zero)),
+                                _mm_cmpngt_pd(p.d, riseAtTurningPoint));
+    // The seed: the TOF1 root where its discriminant is not negative, else d / c2.
+    const __m128d discriminant = _mm_add_pd(c2Squared, _mm_mul_pd(fourC3, p.d));
+    const __m128d seed =
+        TwoLane::Select(_mm_cmpge_pd(discriminant, zero),
+                        _mm_div_pd(_mm_mul_pd(two, p.d), _mm_add_pd(c2, _mm_sqrt_pd(discriminant))),
+                        _mm_div_pd(p.d, c2));
+    p.lo = zero;
+    p.hi = turningPoint;
+    if (!bounded) {
+      // std::max(seed, 1), and no doubling needed.
+      p.hi = _mm_max_pd(firstUpperEnd, seed);
+      onPath = _mm_and_pd(onPath, _mm_cmpge_pd(rise(p.hi), p.d));
+    }
+    // std::clamp(seed, lo, hi).
+    p.u = TwoLane::Select(_mm_cmplt_pd(seed, p.lo), p.lo,
+                          TwoLane::Select(_mm_cmplt_pd(p.hi, seed), p.hi, seed));
+    p.previousStep = infinity;
+    p.root = zero;
+    p.found = zero;
+    p.active = onPath;
+    return p;
+  };
+  // One step of RootOfRiseByNewton's loop in the active lanes; the others keep their state.
+  const auto step = [=](Pair& p) {
+    const __m128d f = _mm_sub_pd(rise(p.u), p.d);
+    const __m128d fIsZero = _mm_cmpeq_pd(f, zero);
+    const __m128d fIsNegative = _mm_cmplt_pd(f, zero);
+    p.lo = TwoLane::Select(fIsNegative, p.u, p.lo);
+    p.hi = TwoLane::Select(fIsNegative, p.hi, p.u);
+    const __m128d g = slope(p.u);
+    const __m128d newtonStep = _mm_div_pd(f, g);
+    const __m128d size = _mm_andnot_pd(signBit, newtonStep);
+    const __m128d next = _mm_sub_pd(p.u, newtonStep);
+    const __m128d converged =
+        _mm_or_pd(_mm_cmple_pd(size, _mm_mul_pd(convergedUlps, TwoLane::UlpAbove(p.u))),
+                  _mm_and_pd(_mm_cmpge_pd(size, p.previousStep),
+                             _mm_cmple_pd(size, _mm_mul_pd(noiseFraction, p.u))));
+    const __m128d stepping = _mm_andnot_pd(fIsZero, _mm_and_pd(p.active, _mm_cmpgt_pd(g, zero)));
+    const __m128d atRoot = _mm_and_pd(p.active, fIsZero);
+    const __m128d convergedNow = _mm_and_pd(stepping, converged);
+    const __m128d goesOn = _mm_andnot_pd(
+        converged,
+        _mm_and_pd(stepping, _mm_and_pd(_mm_cmpgt_pd(next, p.lo), _mm_cmplt_pd(next, p.hi))));
+    p.root = TwoLane::Select(atRoot, p.u, TwoLane::Select(convergedNow, next, p.root));
+    p.found = _mm_or_pd(p.found, _mm_or_pd(atRoot, convergedNow));
+    p.previousStep = TwoLane::Select(goesOn, size, p.previousStep);
+    p.u = TwoLane::Select(goesOn, next, p.u);
+    p.active = goesOn;
+  };
+  // CheckedMass's last test, passed: a finite mass.
+  const auto finish = [=](const Pair& p, __m128d& mapped) {
+    const __m128d mass = _mm_mul_pd(p.root, p.root);
+    mapped = _mm_and_pd(p.found, TwoLane::IsFinite(mass));
+    return mass;
+  };
+  const auto convertTwoPairs = [=](__m128d first, __m128d second, __m128d& mappedFirst,
+                                   __m128d& mappedSecond, __m128d& resultSecond) {
+    Pair a = start(first);
+    Pair b = start(second);
+    for (int i = 0;
+         i < kMaxPairedNewtonSteps && _mm_movemask_pd(_mm_or_pd(a.active, b.active)) != 0; ++i) {
+      step(a);
+      step(b);
+    }
+    resultSecond = finish(b, mappedSecond);
+    return finish(a, mappedFirst);
+  };
+  TwoLane::AppendConvertedTwoPairsAtATime(
+      flightTimes, result, convertTwoPairs,
+      [this](double flightTime) { return CheckedMass(flightTime); });
+}
+#endif
 
 void TimeOfFlightLaw::ThrowNotRising(const char* function) const {
   std::string constants;

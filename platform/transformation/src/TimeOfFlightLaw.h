@@ -71,6 +71,10 @@ class TimeOfFlightLaw {
   inline double ClosedFormDiscriminant(double rise) const;
   inline double RootOfRiseInClosedForm(double rise, double discriminant) const;
   double RootOfRiseByNewton(double rise, double flightTime) const;
+  /// MassVector of a TOF2 law on two-lane doubles: appends the masses of `flightTimes` to
+  /// `result`.
+  void AppendMassesByNewton(const std::vector<double>& flightTimes,
+                            std::vector<double>& result) const;
   void RequireUsable(const char* function) const;
 
   // The failures build their messages out of line, so that the conversion loops keep a small
