@@ -3,7 +3,7 @@
 //
 //   CalibrateRequest request;  // paths, model, starting constants, options
 //   CalibrateResult result =
-//       RunCalibrate(request, ReadCalibratePeaks(request.peaksPath, std::nullopt),
+//       RunCalibrate(request, ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr),
 //                    ReadCalibrantTable(path), "MIX.csv", components);
 #pragma once
 
@@ -94,7 +94,9 @@ struct CalibrateResult {
 /// figures of the used calibrants under the starting and under the fitted constants, and the
 /// leave-one-out error. Throws DataError (naming the file) for no peaks, no calibrants, too few
 /// matches for a fit, and a failed fit or conversion. Peaks sorted while they were read (any
-/// ranges) spare the sort; the result is the same.
+/// ranges) spare the sort, and a first vote made while they were read spares the vote; the
+/// result is the same. That vote must be the one a CalibrateReadAhead of this request and these
+/// calibrants made.
 CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks peaks,
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource, const HostComponents& components);
@@ -114,7 +116,8 @@ class CalibrateReadAhead {
   ~CalibrateReadAhead();
 
   const std::optional<std::vector<RawRange>>& NearRanges() const { return m_nearRanges; }
-  /// The vote's work on the sorted runs; it must run on one thread, the object's.
+  /// The vote's work on the sorted runs, for ReadCalibratePeaks (which runs it on its calling
+  /// thread, the one that uses the components here); null when nothing was prepared.
   SortedRunConsumer* RunConsumer() const;
 
  private:
