@@ -20,6 +20,11 @@ namespace {
 /// the smallest is about 1.8e-3).
 constexpr double kRankTolerance = 1e-12;
 
+/// Rows from which the design matrix's columns are built on threads of their own: below it,
+/// starting the threads costs more than building the columns (a calibrate run fits about a
+/// hundred points a few hundred times, each fit then paying for two thread starts).
+constexpr std::size_t kRowsForColumnThreads = 1 << 16;
+
 std::size_t CountDistinct(const std::vector<double>& values) {
   return std::set<double>(values.begin(), values.end()).size();
 }
@@ -58,10 +63,16 @@ TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<double>& raws,
   const auto columns = static_cast<Eigen::Index>(constantCount);
   Eigen::MatrixXd design(rows, columns);
   // A column per thread: the columns are independent, and a million rows are mostly the cost of
-  // the system mapping in the matrix's fresh pages, which threads do side by side.
-  RunConcurrently(static_cast<std::size_t>(columns), [&](std::size_t j) {
+  // the system mapping in the matrix's fresh pages, which threads do side by side. A small
+  // system is built in turn on this thread, as starting threads would cost more than it.
+  const auto buildColumn = [&](std::size_t j) {
     LawTermColumn(j, referenceMasses, design.col(static_cast<Eigen::Index>(j)).data());
-  });
+  };
+  if (raws.size() >= kRowsForColumnThreads) {
+    RunConcurrently(static_cast<std::size_t>(columns), buildColumn);
+  } else {
+    for (std::size_t j = 0; j < static_cast<std::size_t>(columns); ++j) buildColumn(j);
+  }
   // The flight times are the observations as they stand, without a copy.
   const Eigen::Map<const Eigen::VectorXd> times(raws.data(), rows);
   // Scaling every column to unit norm makes the pivots comparable between terms whose sizes

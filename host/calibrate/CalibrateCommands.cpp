@@ -1,7 +1,9 @@
 // Running `tavix-calib calibrate` and `tavix-calib apply`.
 #include "host/calibrate/CalibrateCommands.h"
 
+#include <exception>
 #include <optional>
+#include <utility>
 
 #include "Tavix/QMF/IException.h"
 #include "host/HostErrors.h"
@@ -37,6 +39,41 @@ void OpenAndWrite(std::optional<OutputFile>& file, const std::string& path,
   file->Flush();
 }
 
+/// What a calibrate run reads.
+struct CalibrateInputs {
+  CollectedPeaks peaks;
+  std::vector<Calibrant> calibrants;
+  std::optional<HostComponents> components;
+};
+
+/// Reads the peaks, then the calibrant table, then loads the modules, and fails at the first
+/// fault in that order. When the table is not standard input it is read and the modules loaded
+/// first, so that the peaks near the calibrants are sorted while the peaks are read; their faults
+/// wait until the peaks are read, so that a fault of the peaks file is still the one reported.
+CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::string& tablePath) {
+  CalibrateInputs inputs;
+  if (tablePath == Platform::kStandardStreamPath) {
+    inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
+    inputs.calibrants = ReadCalibrantTable(tablePath);
+    inputs.components.emplace(LoadComponents(request.moduleDirectory));
+    return inputs;
+  }
+  std::exception_ptr deferred;
+  try {
+    inputs.calibrants = ReadCalibrantTable(tablePath);
+    inputs.components.emplace(LoadComponents(request.moduleDirectory));
+  } catch (...) {
+    deferred = std::current_exception();
+  }
+  std::optional<CalibrateReadAhead> readAhead;
+  if (!deferred) readAhead.emplace(request, inputs.calibrants, *inputs.components);
+  inputs.peaks = readAhead ? ReadCalibratePeaks(request.peaksPath, readAhead->NearRanges(),
+                                                readAhead->RunConsumer())
+                           : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
+  if (deferred) std::rethrow_exception(deferred);
+  return inputs;
+}
+
 }  // namespace
 
 int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
@@ -47,11 +84,10 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
   if (request.constantsOutPath) {
     RefuseOutputThatIsAnInput("--write-constants", *request.constantsOutPath, inputs);
   }
-  const std::vector<Peak> peaks = ReadPeaksFile(request.peaksPath);
-  const std::vector<Calibrant> calibrants = ReadCalibrantTable(table.path);
-  const HostComponents components = LoadComponents(request.moduleDirectory);
+  CalibrateInputs read = ReadCalibrateInputs(request, table.path);
   const CalibrateResult result = WhileDoing("calibrating", [&] {
-    return RunCalibrate(request, peaks, calibrants, table.displayName, components);
+    return RunCalibrate(request, std::move(read.peaks), read.calibrants, table.displayName,
+                        *read.components);
   });
   const std::vector<std::string> warnings = CollectCalibrateWarnings(result);
 

@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Tavix/QMF/IException.h"
 #include "host/HostErrors.h"
 #include "host/NumberText.h"
 #include "host/calibrate/ChainCalibration.h"
 #include "host/calibrate/LeaveOneOut.h"
+#include "host/calibrate/OffsetVoteWhileReading.h"
 
 namespace Tavix::Host {
 namespace {
@@ -76,7 +78,44 @@ CalibrationFigures Measure(ChainCalibration& calibration, std::vector<CalibrantR
   return figures;
 }
 
+/// The settings MatchAndFit gets for `request`.
+MatchingSettings SettingsOf(const CalibrateRequest& request) {
+  MatchingSettings settings;
+  settings.startWindowPpm = request.matchPpm;
+  settings.outlierRule.rejectOutliers = request.rejectOutliers;
+  return settings;
+}
+
+std::vector<double> ReferenceMasses(const std::vector<Calibrant>& calibrants) {
+  std::vector<double> masses;
+  masses.reserve(calibrants.size());
+  for (const Calibrant& calibrant : calibrants) masses.push_back(calibrant.mz);
+  return masses;
+}
+
 }  // namespace
+
+CalibrateReadAhead::CalibrateReadAhead(const CalibrateRequest& request,
+                                       const std::vector<Calibrant>& calibrants,
+                                       const HostComponents& components)
+    : m_masses(ReferenceMasses(calibrants)) {
+  const MatchingSettings settings = SettingsOf(request);
+  try {
+    m_calibration.emplace(request.model, request.constants, components);
+    m_nearRanges = RangesNear(m_masses, *m_calibration, FirstSortHalfWidthPpm(settings));
+    const FirstVoteWidths widths = FirstVote(settings);
+    m_vote = std::make_unique<OffsetVoteWhileReading>(
+        m_masses, *m_calibration, widths.searchHalfWidthPpm, widths.binHalfWidthPpm);
+  } catch (...) {
+    // RunCalibrate meets the same fault where it reports it, and sorts and votes itself.
+    m_vote.reset();
+    m_nearRanges.reset();
+  }
+}
+
+CalibrateReadAhead::~CalibrateReadAhead() = default;
+
+SortedRunConsumer* CalibrateReadAhead::RunConsumer() const { return m_vote.get(); }
 
 const char* StatusName(CalibrantResult::Status status) {
   switch (status) {
@@ -90,36 +129,34 @@ const char* StatusName(CalibrantResult::Status status) {
   return "unmatched";
 }
 
-CalibrateResult RunCalibrate(const CalibrateRequest& request, const std::vector<Peak>& peaks,
+CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks peaks,
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource,
                              const HostComponents& components) {
-  if (peaks.empty()) throw DataError(request.peaksPath + ": the file holds no peaks");
+  if (peaks.raws.empty()) throw DataError(request.peaksPath + ": the file holds no peaks");
   if (calibrants.empty()) throw DataError(calibrantsSource + ": the table holds no calibrants");
 
   CalibrateResult result;
   result.peaksSource = request.peaksPath;
-  result.peakCount = peaks.size();
+  result.peakCount = peaks.raws.size();
   result.calibrantsSource = calibrantsSource;
   result.model = request.model;
   result.startingConstants = request.constants;
   result.rejectOutliers = request.rejectOutliers;
   result.startWindowPpm = request.matchPpm;
 
-  std::vector<double> raws;
-  raws.reserve(peaks.size());
-  for (const Peak& peak : peaks) raws.push_back(peak.raw);
-  std::vector<double> masses;
-  masses.reserve(calibrants.size());
-  for (const Calibrant& calibrant : calibrants) masses.push_back(calibrant.mz);
+  const std::vector<double> masses = ReferenceMasses(calibrants);
 
   ChainCalibration calibration(request.model, request.constants, components);
-  MatchingSettings settings;
-  settings.startWindowPpm = request.matchPpm;
-  settings.outlierRule.rejectOutliers = request.rejectOutliers;
+  const MatchingSettings settings = SettingsOf(request);
   MatchedCalibration matched;
   try {
-    matched = MatchAndFit(raws, masses, calibration, settings);
+    if (peaks.nearRanges) {
+      matched = MatchAndFit(SortedPeaks(peaks.raws, *peaks.nearRanges, std::move(peaks.near)),
+                            masses, calibration, settings, peaks.firstVote);
+    } else {
+      matched = MatchAndFit(peaks.raws, masses, calibration, settings);
+    }
   } catch (const DataError& error) {
     throw DataError(request.peaksPath + ": " + error.what());
   }
@@ -148,7 +185,7 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, const std::vector<
       continue;
     }
     row.raw = match.raw;
-    row.peakLine = peaks[match.peak].line;
+    row.peakLine = peaks.lines[match.peak];
     row.status = CalibrantResult::Status::kUsed;
   }
   UsedColumns used;

@@ -2,12 +2,14 @@
 // with every calibrant's error before and after and the figures of the module's components.
 //
 //   CalibrateRequest request;  // paths, model, starting constants, options
-//   CalibrateResult result = RunCalibrate(request, ReadPeaksFile(request.peaksPath),
-//                                         ReadCalibrantTable(path), "MIX.csv", components);
+//   CalibrateResult result =
+//       RunCalibrate(request, ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr),
+//                    ReadCalibrantTable(path), "MIX.csv", components);
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "host/HostModules.h"
 #include "host/PeaksFile.h"
 #include "host/TimeLaw.h"
+#include "host/calibrate/CalibratePeaks.h"
+#include "host/calibrate/ChainCalibration.h"
 #include "host/calibrate/IterativeMatching.h"
 #include "host/calibrate/RobustSpread.h"
 
@@ -89,10 +93,39 @@ struct CalibrateResult {
 /// Matches, fits (MatchAndFit), and measures: the module's ppm errors, masses and three
 /// figures of the used calibrants under the starting and under the fitted constants, and the
 /// leave-one-out error. Throws DataError (naming the file) for no peaks, no calibrants, too few
-/// matches for a fit, and a failed fit or conversion.
-CalibrateResult RunCalibrate(const CalibrateRequest& request, const std::vector<Peak>& peaks,
+/// matches for a fit, and a failed fit or conversion. Peaks sorted while they were read (any
+/// ranges) spare the sort, and a first vote made while they were read spares the vote; the
+/// result is the same. That vote must be the one a CalibrateReadAhead of this request and these
+/// calibrants made.
+CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks peaks,
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource, const HostComponents& components);
+
+/// The work of a calibrate run that is done while its peaks are read (ReadCalibratePeaks), under
+/// the starting constants: which peaks the first sort keeps, and round 1's offset vote. It needs
+/// the calibrant table and the components, not the peaks. RunCalibrate gives the same result with
+/// it as without.
+class CalibrateReadAhead {
+ public:
+  /// Prepares nothing (NearRanges() is empty, RunConsumer() null) when the chain or a conversion
+  /// fails: RunCalibrate meets the same fault where it reports it.
+  CalibrateReadAhead(const CalibrateRequest& request, const std::vector<Calibrant>& calibrants,
+                     const HostComponents& components);
+  CalibrateReadAhead(const CalibrateReadAhead&) = delete;
+  CalibrateReadAhead& operator=(const CalibrateReadAhead&) = delete;
+  ~CalibrateReadAhead();
+
+  const std::optional<std::vector<RawRange>>& NearRanges() const { return m_nearRanges; }
+  /// The vote's work on the sorted runs, for ReadCalibratePeaks (which runs it on its calling
+  /// thread, the one that uses the components here); null when nothing was prepared.
+  SortedRunConsumer* RunConsumer() const;
+
+ private:
+  std::vector<double> m_masses;
+  std::optional<ChainCalibration> m_calibration;
+  std::optional<std::vector<RawRange>> m_nearRanges;
+  std::unique_ptr<SortedRunConsumer> m_vote;
+};
 
 /// "used", "excluded", "unmatched".
 const char* StatusName(CalibrantResult::Status status);

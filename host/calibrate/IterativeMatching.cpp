@@ -19,24 +19,42 @@ std::vector<std::size_t> PeaksOf(const std::vector<CalibrantMatch>& matches) {
 
 MatchWindow FirstWindow(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
                         CalibrationUnderFit& calibration, const MatchingSettings& settings,
-                        OffsetVote& vote) {
-  vote = VoteOffset(peaks, referenceMasses, calibration, settings.startWindowPpm,
-                    std::min(kOffsetVoteHalfWidthPpm, settings.startWindowPpm));
+                        const std::optional<OffsetVote>& firstVote, OffsetVote& vote) {
+  const FirstVoteWidths widths = FirstVote(settings);
+  vote = firstVote ? *firstVote
+                   : VoteOffset(peaks, referenceMasses, calibration, widths.searchHalfWidthPpm,
+                                widths.binHalfWidthPpm);
   if (vote.calibrants >= MinimumFitPoints(calibration.Model())) {
-    return MatchWindow{vote.shiftPpm, std::min(kOffsetVoteHalfWidthPpm, settings.startWindowPpm)};
+    return MatchWindow{vote.shiftPpm, widths.binHalfWidthPpm};
   }
   return MatchWindow{0.0, settings.startWindowPpm};
 }
 
 }  // namespace
 
+double FirstSortHalfWidthPpm(const MatchingSettings& settings) {
+  return settings.startWindowPpm + kMinimumWindowPpm;
+}
+
+FirstVoteWidths FirstVote(const MatchingSettings& settings) {
+  return FirstVoteWidths{settings.startWindowPpm,
+                         std::min(kOffsetVoteHalfWidthPpm, settings.startWindowPpm)};
+}
+
 MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
                                const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings) {
-  const SortedPeaks peaks = SortPeaksNear(peakRaws, referenceMasses, calibration,
-                                          settings.startWindowPpm + kMinimumWindowPpm);
+  const SortedPeaks peaks =
+      SortPeaksNear(peakRaws, referenceMasses, calibration, FirstSortHalfWidthPpm(settings));
+  return MatchAndFit(peaks, referenceMasses, calibration, settings, std::nullopt);
+}
+
+MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
+                               CalibrationUnderFit& calibration, const MatchingSettings& settings,
+                               const std::optional<OffsetVote>& firstVote) {
   MatchedCalibration result;
-  MatchWindow window = FirstWindow(peaks, referenceMasses, calibration, settings, result.vote);
+  MatchWindow window =
+      FirstWindow(peaks, referenceMasses, calibration, settings, firstVote, result.vote);
   std::vector<std::size_t> previousPeaks;
   for (std::size_t round = 0; round < kMaxMatchingRounds; ++round) {
     result.windows.push_back(window);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "host/calibrate/ChainCalibration.h"
@@ -57,5 +58,22 @@ struct MatchedCalibration {
 MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
                                const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings);
+
+/// MatchAndFit over peaks already sorted, whatever ranges they hold (the result never depends on
+/// them): for those above, SortPeaksNear over ±(startWindowPpm + kMinimumWindowPpm). `firstVote`,
+/// when given, is round 1's vote already made (FirstVote's parameters, the starting constants).
+MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
+                               CalibrationUnderFit& calibration, const MatchingSettings& settings,
+                               const std::optional<OffsetVote>& firstVote);
+
+/// The half-width, ppm, of the ranges MatchAndFit sorts the peaks within at first.
+double FirstSortHalfWidthPpm(const MatchingSettings& settings);
+
+/// Round 1's vote: VoteOffset's search and bin half-widths, ppm.
+struct FirstVoteWidths {
+  double searchHalfWidthPpm;
+  double binHalfWidthPpm;
+};
+FirstVoteWidths FirstVote(const MatchingSettings& settings);
 
 }  // namespace Tavix::Host

@@ -30,18 +30,13 @@ std::vector<Candidate> FindCandidates(const SortedPeaks& peaks,
   std::vector<Candidate> candidates;
   std::vector<double> raws;
   std::vector<double> references;
-  const double lowFactor =
-      std::max(kLowestRelativeMass, 1.0 + (window.centrePpm - window.halfWidthPpm) * kPpm);
-  const double highFactor = 1.0 + (window.centrePpm + window.halfWidthPpm) * kPpm;
+  const std::vector<RawRange> bounds = WindowRawRanges(referenceMasses, calibration, window);
   for (std::size_t calibrant = 0; calibrant < referenceMasses.size(); ++calibrant) {
-    const double mass = referenceMasses[calibrant];
-    const double rawA = calibration.MassToRaw(mass * lowFactor);
-    const double rawB = calibration.MassToRaw(mass * highFactor);
-    const auto [first, last] = peaks.Within(std::min(rawA, rawB), std::max(rawA, rawB));
+    const auto [first, last] = peaks.Within(bounds[calibrant].low, bounds[calibrant].high);
     for (std::size_t position = first; position < last; ++position) {
       candidates.push_back(Candidate{calibrant, position, 0.0});
       raws.push_back(peaks.Raw(position));
-      references.push_back(mass);
+      references.push_back(referenceMasses[calibrant]);
     }
   }
   if (candidates.empty()) return candidates;
@@ -69,103 +64,33 @@ SortedPeaks::SortedPeaks(const std::vector<double>& raws) : m_inputs(&raws) {
 
 SortedPeaks::SortedPeaks(const std::vector<double>& raws, std::vector<RawRange> ranges)
     : m_inputs(&raws) {
-  std::sort(ranges.begin(), ranges.end(),
-            [](const RawRange& a, const RawRange& b) { return a.low < b.low; });
-  std::vector<RawRange> merged;
-  for (const RawRange& range : ranges) {
-    if (!merged.empty() && range.low <= merged.back().high) {
-      merged.back().high = std::max(merged.back().high, range.high);
-    } else {
-      merged.push_back(range);
-    }
-  }
+  const std::vector<RawRange> merged = MergeRanges(std::move(ranges));
   SortInputs(&merged);
 }
 
-namespace {
-
-/// Buckets of the table that tells most flight times at once whether they lie in the ranges.
-constexpr std::size_t kRangeBuckets = 4096;
-
-/// Whether a flight time lies in one of a set of disjoint ascending ranges, in about constant
-/// time: the span of the ranges is cut into equal buckets, each marked as outside every range,
-/// inside one, or mixed; only a time in a mixed bucket is searched for.
-class RangeMembership {
- public:
-  explicit RangeMembership(const std::vector<RawRange>& ranges) : m_ranges(ranges) {
-    if (ranges.empty()) return;
-    m_low = ranges.front().low;
-    const double span = ranges.back().high - m_low;
-    m_scale = span > 0.0 ? static_cast<double>(kRangeBuckets) / span : 0.0;
-    m_kinds.assign(kRangeBuckets, Kind::kOutside);
-    const double width = span / static_cast<double>(kRangeBuckets);
-    for (std::size_t b = 0; b < kRangeBuckets; ++b) {
-      const double start = m_low + width * static_cast<double>(b);
-      const double end = start + width;
-      const bool inAtStart = Search(start);
-      const auto next =
-          std::upper_bound(ranges.begin(), ranges.end(), start,
-                           [](double value, const RawRange& range) { return value < range.low; });
-      // The bucket is uniform when no range edge falls inside it.
-      const bool edgeInside = (next != ranges.end() && next->low <= end) ||
-                              (next != ranges.begin() && std::prev(next)->high >= start &&
-                               std::prev(next)->high <= end);
-      if (edgeInside) {
-        m_kinds[b] = Kind::kMixed;
-      } else {
-        m_kinds[b] = inAtStart ? Kind::kInside : Kind::kOutside;
-      }
-    }
-  }
-
-  bool Contains(double raw) const {
-    if (m_ranges.empty() || !(raw >= m_low && raw <= m_ranges.back().high)) return false;
-    const auto bucket =
-        std::min(static_cast<std::size_t>((raw - m_low) * m_scale), kRangeBuckets - 1);
-    switch (m_kinds[bucket]) {
-      case Kind::kOutside:
-        return false;
-      case Kind::kInside:
-        return true;
-      case Kind::kMixed:
-        break;
-    }
-    return Search(raw);
-  }
-
- private:
-  enum class Kind : unsigned char { kOutside, kInside, kMixed };
-
-  bool Search(double raw) const {
-    const auto after =
-        std::upper_bound(m_ranges.begin(), m_ranges.end(), raw,
-                         [](double value, const RawRange& range) { return value < range.low; });
-    return after != m_ranges.begin() && raw <= std::prev(after)->high;
-  }
-
-  const std::vector<RawRange>& m_ranges;
-  double m_low = 0.0;
-  double m_scale = 0.0;
-  std::vector<Kind> m_kinds;
-};
-
-}  // namespace
+SortedPeaks::SortedPeaks(const std::vector<double>& raws, std::vector<RawRange> mergedRanges,
+                         std::vector<Entry> sorted)
+    : m_inputs(&raws), m_peaks(std::move(sorted)) {
+  HoldRanges(&mergedRanges);
+}
 
 void SortedPeaks::SortInputs(const std::vector<RawRange>* ranges) const {
   const std::vector<double>& raws = *m_inputs;
   m_peaks.clear();
   if (ranges == nullptr) {
     m_peaks.reserve(raws.size());
-    for (std::size_t i = 0; i < raws.size(); ++i) m_peaks.push_back(SortedPeak{raws[i], i});
+    for (std::size_t i = 0; i < raws.size(); ++i) m_peaks.push_back(Entry{raws[i], i});
   } else {
     const RangeMembership membership(*ranges);
     for (std::size_t i = 0; i < raws.size(); ++i) {
-      if (membership.Contains(raws[i])) m_peaks.push_back(SortedPeak{raws[i], i});
+      if (membership.Contains(raws[i])) m_peaks.push_back(Entry{raws[i], i});
     }
   }
-  std::sort(m_peaks.begin(), m_peaks.end(), [](const SortedPeak& a, const SortedPeak& b) {
-    return a.raw < b.raw || (a.raw == b.raw && a.inputIndex < b.inputIndex);
-  });
+  std::sort(m_peaks.begin(), m_peaks.end(), &Before);
+  HoldRanges(ranges);
+}
+
+void SortedPeaks::HoldRanges(const std::vector<RawRange>* ranges) const {
   m_ranges = ranges != nullptr ? *ranges : std::vector<RawRange>();
   // Ranges that hold nothing still answer queries inside them (with no peaks); an empty interval
   // keeps Covers from taking the empty list for "every peak is held".
@@ -173,36 +98,43 @@ void SortedPeaks::SortInputs(const std::vector<RawRange>* ranges) const {
 }
 
 bool SortedPeaks::Covers(double low, double high) const {
-  if (m_ranges.empty()) return true;
-  const auto after =
-      std::upper_bound(m_ranges.begin(), m_ranges.end(), low,
-                       [](double value, const RawRange& range) { return value < range.low; });
-  return after != m_ranges.begin() && high <= std::prev(after)->high;
+  return m_ranges.empty() || RangesCover(m_ranges, RawRange{low, high});
 }
 
 std::pair<std::size_t, std::size_t> SortedPeaks::Within(double low, double high) const {
   if (!Covers(low, high)) SortInputs(nullptr);
-  const auto byRaw = [](const SortedPeak& peak, double value) { return peak.raw < value; };
+  const auto byRaw = [](const Entry& peak, double value) { return peak.raw < value; };
   const auto first = std::lower_bound(m_peaks.begin(), m_peaks.end(), low, byRaw);
-  const auto last =
-      std::upper_bound(first, m_peaks.end(), high,
-                       [](double value, const SortedPeak& peak) { return value < peak.raw; });
+  const auto last = std::upper_bound(
+      first, m_peaks.end(), high, [](double value, const Entry& peak) { return value < peak.raw; });
   return {static_cast<std::size_t>(first - m_peaks.begin()),
           static_cast<std::size_t>(last - m_peaks.begin())};
+}
+
+std::vector<RawRange> WindowRawRanges(const std::vector<double>& referenceMasses,
+                                      CalibrationUnderFit& calibration, const MatchWindow& window) {
+  std::vector<RawRange> bounds;
+  bounds.reserve(referenceMasses.size());
+  const double lowFactor =
+      std::max(kLowestRelativeMass, 1.0 + (window.centrePpm - window.halfWidthPpm) * kPpm);
+  const double highFactor = 1.0 + (window.centrePpm + window.halfWidthPpm) * kPpm;
+  for (const double mass : referenceMasses) {
+    const double a = calibration.MassToRaw(mass * lowFactor);
+    const double b = calibration.MassToRaw(mass * highFactor);
+    bounds.push_back(RawRange{std::min(a, b), std::max(a, b)});
+  }
+  return bounds;
+}
+
+std::vector<RawRange> RangesNear(const std::vector<double>& referenceMasses,
+                                 CalibrationUnderFit& calibration, double halfWidthPpm) {
+  return MergeRanges(WindowRawRanges(referenceMasses, calibration, MatchWindow{0.0, halfWidthPpm}));
 }
 
 SortedPeaks SortPeaksNear(const std::vector<double>& raws,
                           const std::vector<double>& referenceMasses,
                           CalibrationUnderFit& calibration, double halfWidthPpm) {
-  std::vector<RawRange> ranges;
-  const double lowFactor = std::max(kLowestRelativeMass, 1.0 - halfWidthPpm * kPpm);
-  const double highFactor = 1.0 + halfWidthPpm * kPpm;
-  for (const double mass : referenceMasses) {
-    const double a = calibration.MassToRaw(mass * lowFactor);
-    const double b = calibration.MassToRaw(mass * highFactor);
-    ranges.push_back(RawRange{std::min(a, b), std::max(a, b)});
-  }
-  return SortedPeaks(raws, std::move(ranges));
+  return SortedPeaks(raws, RangesNear(referenceMasses, calibration, halfWidthPpm));
 }
 
 std::vector<CalibrantMatch> MatchCalibrants(const SortedPeaks& peaks,
@@ -242,17 +174,25 @@ OffsetVote VoteOffset(const SortedPeaks& peaks, const std::vector<double>& refer
                       double binHalfWidthPpm) {
   std::vector<Candidate> candidates =
       FindCandidates(peaks, referenceMasses, calibration, MatchWindow{0.0, searchHalfWidthPpm});
+  std::vector<VoteCandidate> sorted;
+  sorted.reserve(candidates.size());
+  for (const Candidate& candidate : candidates) {
+    sorted.push_back(VoteCandidate{candidate.offsetPpm, candidate.calibrant,
+                                   peaks.Raw(candidate.position),
+                                   peaks.InputIndex(candidate.position)});
+  }
+  std::sort(sorted.begin(), sorted.end(), VoteCandidate::Before);
+  return VoteOnSortedCandidates(sorted, referenceMasses.size(), binHalfWidthPpm);
+}
+
+OffsetVote VoteOnSortedCandidates(const std::vector<VoteCandidate>& candidates,
+                                  std::size_t calibrantCount, double binHalfWidthPpm) {
   OffsetVote vote;
   if (candidates.empty()) return vote;
-  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    return std::make_tuple(a.offsetPpm, a.calibrant, a.position) <
-           std::make_tuple(b.offsetPpm, b.calibrant, b.position);
-  });
-
   // Slide a bin [offset of `first`, that + its width] over the sorted offsets, keeping the count
   // of candidates per calibrant and of calibrants with at least one.
   const double binWidth = 2.0 * binHalfWidthPpm;
-  std::vector<std::size_t> perCalibrant(referenceMasses.size(), 0);
+  std::vector<std::size_t> perCalibrant(calibrantCount, 0);
   std::size_t distinct = 0;
   std::size_t end = 0;
   std::size_t bestFirst = 0;

@@ -14,26 +14,36 @@
 #include <vector>
 
 #include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/RawRanges.h"
 
 namespace Tavix::Host {
-
-/// A flight-time interval [low, high], ns.
-struct RawRange {
-  double low = 0.0;
-  double high = 0.0;
-};
 
 /// The peaks' flight times in ascending order, each with its index in the input. It may hold
 /// only the peaks inside some flight-time ranges: a query that reaches outside them then sorts
 /// every peak, once, so answers never depend on the ranges, only the cost does.
 class SortedPeaks {
  public:
+  /// One held peak: its flight time and its index in the input.
+  struct Entry {
+    double raw;
+    std::size_t inputIndex;
+  };
+  /// The order of the held peaks: by flight time, equal times by input index. It is a strict
+  /// total order, so any sort or merge of the same peaks gives the same sequence.
+  static bool Before(const Entry& a, const Entry& b) {
+    return a.raw < b.raw || (a.raw == b.raw && a.inputIndex < b.inputIndex);
+  }
+
   /// Sorts every peak once, O(n log n); equal values keep their input order. `raws` is not
   /// kept.
   explicit SortedPeaks(const std::vector<double>& raws);
   /// Sorts only the peaks inside `ranges` now: O(n log r + m log m) for m such peaks. `raws`
   /// must outlive the object (a query outside the ranges sorts all of them then).
   SortedPeaks(const std::vector<double>& raws, std::vector<RawRange> ranges);
+  /// Holds `sorted`, the peaks of `raws` inside `mergedRanges` (MergeRanges) already in Before
+  /// order, as the constructor above would have sorted them. `raws` must outlive the object.
+  SortedPeaks(const std::vector<double>& raws, std::vector<RawRange> mergedRanges,
+              std::vector<Entry> sorted);
 
   std::size_t Size() const { return m_peaks.size(); }
   double Raw(std::size_t position) const { return m_peaks[position].raw; }
@@ -42,24 +52,14 @@ class SortedPeaks {
   std::pair<std::size_t, std::size_t> Within(double low, double high) const;
 
  private:
-  struct SortedPeak {
-    double raw;
-    std::size_t inputIndex;
-  };
   void SortInputs(const std::vector<RawRange>* ranges) const;
+  void HoldRanges(const std::vector<RawRange>* ranges) const;
   bool Covers(double low, double high) const;
 
   const std::vector<double>* m_inputs;
-  mutable std::vector<SortedPeak> m_peaks;
+  mutable std::vector<Entry> m_peaks;
   mutable std::vector<RawRange> m_ranges;  // disjoint, ascending; empty: every peak is held
 };
-
-/// The peaks near the calibrants: those whose m/z under the current calibration lies within
-/// ±halfWidthPpm of a calibrant's reference m/z, sorted (the rest is sorted only if a later
-/// query needs it).
-SortedPeaks SortPeaksNear(const std::vector<double>& raws,
-                          const std::vector<double>& referenceMasses,
-                          CalibrationUnderFit& calibration, double halfWidthPpm);
 
 /// Where a calibrant looks for its peak: offsets (peak m/z - reference) / reference · 1e6 under
 /// the current calibration within [centrePpm - halfWidthPpm, centrePpm + halfWidthPpm].
@@ -67,6 +67,23 @@ struct MatchWindow {
   double centrePpm = 0.0;
   double halfWidthPpm = 0.0;
 };
+
+/// Per calibrant, the flight-time interval matching searches for its window (the window's m/z
+/// bounds through MassToRaw); the ppm test then decides, as the law need not be linear.
+std::vector<RawRange> WindowRawRanges(const std::vector<double>& referenceMasses,
+                                      CalibrationUnderFit& calibration, const MatchWindow& window);
+
+/// The flight-time ranges, merged, within which a peak's m/z under the current calibration lies
+/// within ±halfWidthPpm of some calibrant's reference m/z.
+std::vector<RawRange> RangesNear(const std::vector<double>& referenceMasses,
+                                 CalibrationUnderFit& calibration, double halfWidthPpm);
+
+/// The peaks near the calibrants: those whose m/z under the current calibration lies within
+/// ±halfWidthPpm of a calibrant's reference m/z, sorted (the rest is sorted only if a later
+/// query needs it).
+SortedPeaks SortPeaksNear(const std::vector<double>& raws,
+                          const std::vector<double>& referenceMasses,
+                          CalibrationUnderFit& calibration, double halfWidthPpm);
 
 /// What matching found for one calibrant.
 struct CalibrantMatch {
@@ -109,5 +126,26 @@ inline constexpr double kOffsetVoteHalfWidthPpm = 20.0;
 OffsetVote VoteOffset(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
                       CalibrationUnderFit& calibration, double searchHalfWidthPpm,
                       double binHalfWidthPpm = kOffsetVoteHalfWidthPpm);
+
+/// A (calibrant, peak) pair of the vote: the peak's offset from the calibrant, ppm, inside the
+/// search window.
+struct VoteCandidate {
+  double offsetPpm;
+  std::size_t calibrant;
+  double raw;              // the peak's flight time
+  std::size_t inputIndex;  // and its index in the input
+  /// The vote's order: by offset, then calibrant, then the peak's place in SortedPeaks. Strict
+  /// and total, so candidates sorted or merged in any grouping come out the same.
+  static bool Before(const VoteCandidate& a, const VoteCandidate& b) {
+    if (a.offsetPpm != b.offsetPpm) return a.offsetPpm < b.offsetPpm;
+    if (a.calibrant != b.calibrant) return a.calibrant < b.calibrant;
+    return SortedPeaks::Before(SortedPeaks::Entry{a.raw, a.inputIndex},
+                               SortedPeaks::Entry{b.raw, b.inputIndex});
+  }
+};
+
+/// The vote of VoteOffset over its candidates, given in VoteCandidate::Before order.
+OffsetVote VoteOnSortedCandidates(const std::vector<VoteCandidate>& candidates,
+                                  std::size_t calibrantCount, double binHalfWidthPpm);
 
 }  // namespace Tavix::Host

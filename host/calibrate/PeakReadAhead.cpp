@@ -72,9 +72,12 @@ void ReadPeaksAhead(ByteSource& source, const std::string& sourceName, std::size
   ChunkHandOver handOver;
   std::thread reader([&] {
     std::exception_ptr error;
+    // The slot hands back the buffer the caller consumed before, so the copies reuse two
+    // buffers instead of taking fresh memory for every chunk.
+    std::vector<Peak> copy;
     try {
       ReadPeaksInChunks(source, sourceName, chunkSize, [&](const std::vector<Peak>& chunk) {
-        std::vector<Peak> copy = chunk;
+        copy.assign(chunk.begin(), chunk.end());
         if (!handOver.Put(copy)) throw ReadingStopped{};
       });
     } catch (const ReadingStopped&) {

@@ -289,6 +289,23 @@ TEST(CalibrateCommandTest, MalformedPeaksOrCalibrantFilesFailWithOneLineNamingFi
   }
 }
 
+TEST(CalibrateCommandTest, AFaultOfThePeaksFileIsReportedBeforeOneOfTheCalibrantTable) {
+  // The table is read before the peaks, so that the peaks near its calibrants are sorted while
+  // the peaks are read; its faults still come second.
+  ScopedTempDir dir;
+  const std::string peaks = dir.Write("peaks.csv", "raw\n16402.6\nabc\n");
+  const std::string kTables[] = {dir.Write("mix.csv", "mass\n118.08\n"),
+                                 (dir.Path() / "missing.csv").string()};
+  for (const std::string& mix : kTables) {
+    const HostRun result = RunInProcess(Calibrate(peaks, mix));
+    EXPECT_EQ(result.code, kExitDataError) << mix;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("peaks.csv:3: the raw value 'abc' is not a number"),
+              std::string::npos)
+        << mix << " gave " << result.err;
+  }
+}
+
 TEST(CalibrateCommandTest, CommandLineFaultsAreUsageErrors) {
   ScopedTempDir dir;
   const std::string peaksCopy = dir.Write("peaks.csv", ReadWholeFile(kSamplePeaks));

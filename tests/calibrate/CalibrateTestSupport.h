@@ -7,6 +7,7 @@
 #include "host/HostModules.h"
 #include "host/PointsFile.h"
 #include "host/TimeLaw.h"
+#include "host/calibrate/ChainCalibration.h"
 
 namespace Tavix::Host::Testing {
 
@@ -29,5 +30,20 @@ HostRun RunInProcess(std::vector<std::string> arguments);
 /// Calibration points (raw, reference) for `raws` and `masses` taken pairwise.
 std::vector<CalibrationPoint> PointsOf(const std::vector<double>& raws,
                                        const std::vector<double>& masses);
+
+/// Peaks that test every tie and edge of matching and of the vote, made under the calibration
+/// `start`: the calibrants' own peaks at a common offset and a second full set at another (the
+/// vote's bins tie in calibrants), flight times that occur twice, calibrants close enough to
+/// share peaks, peaks at equal offsets on both sides of a calibrant, peaks exactly on the edges
+/// of the search windows of ±windowPpm and of the ranges of ±sortHalfWidthPpm and one step
+/// beyond them, and uniformly drawn unrelated peaks; shuffled (seeded).
+struct TrickyPeaks {
+  std::vector<double> referenceMasses;
+  std::vector<double> raws;
+};
+TrickyPeaks MakeTrickyPeaks(CalibrationUnderFit& start, double windowPpm, double sortHalfWidthPpm);
+
+/// A peaks file ("raw" then one flight time per line, shortest round-trip form) of `raws`.
+std::string PeaksFileText(const std::vector<double>& raws);
 
 }  // namespace Tavix::Host::Testing

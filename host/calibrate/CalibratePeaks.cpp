@@ -1,0 +1,63 @@
+// Gathering a calibrate run's peaks while they are read.
+#include "host/calibrate/CalibratePeaks.h"
+
+#include <new>
+#include <utility>
+
+#include "host/HostErrors.h"
+#include "host/InputFile.h"
+#include "host/calibrate/PeakReadAhead.h"
+
+namespace Tavix::Host {
+
+PeakCollector::PeakCollector(std::optional<std::vector<RawRange>> mergedRanges,
+                             SortedRunConsumer* runConsumer)
+    : m_runConsumer(runConsumer) {
+  m_peaks.nearRanges = std::move(mergedRanges);
+  if (m_peaks.nearRanges) m_membership.emplace(*m_peaks.nearRanges);
+}
+
+void PeakCollector::Add(const std::vector<Peak>& chunk) {
+  const std::size_t base = m_peaks.raws.size();
+  for (const Peak& peak : chunk) {
+    m_peaks.raws.push_back(peak.raw);
+    m_peaks.lines.push_back(peak.line);
+  }
+  if (!m_membership) return;
+  std::vector<SortedPeaks::Entry>& near = m_peaks.near;
+  const std::size_t runStart = near.size();
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    if (m_membership->Contains(chunk[i].raw)) {
+      near.push_back(SortedPeaks::Entry{chunk[i].raw, base + i});
+    }
+  }
+  m_runs.SortRun(near, runStart);
+  if (m_runConsumer != nullptr && near.size() > runStart) {
+    m_runConsumer->Consume(near.data() + runStart, near.data() + near.size());
+  }
+  m_runs.AddRun(near, runStart);
+}
+
+CollectedPeaks PeakCollector::Finish() && {
+  m_runs.MergeAll(m_peaks.near);
+  m_membership.reset();
+  if (m_runConsumer != nullptr) m_runConsumer->Finish(m_peaks);
+  return std::move(m_peaks);
+}
+
+CollectedPeaks ReadCalibratePeaks(const std::string& path,
+                                  std::optional<std::vector<RawRange>> nearRanges,
+                                  SortedRunConsumer* runConsumer, std::size_t chunkPeaks) {
+  InputFile file(path);
+  try {
+    PeakCollector collector(std::move(nearRanges), runConsumer);
+    ReadPeaksAhead(file, file.Name(), chunkPeaks,
+                   [&collector](const std::vector<Peak>& chunk) { collector.Add(chunk); });
+    return std::move(collector).Finish();
+  } catch (const std::bad_alloc&) {
+    // What was gathered is given back before the message is made.
+    throw DataError(file.Name() + ": out of memory while reading the peaks");
+  }
+}
+
+}  // namespace Tavix::Host

@@ -1,0 +1,78 @@
+// The peaks of a calibrate run, gathered as they are read: every flight time and line, and the
+// peaks near the calibrants already sorted, so that sorting them overlaps the reading.
+//
+//   PeakCollector collector(RangesNear(masses, calibration, halfWidthPpm), nullptr);
+//   ReadPeaksAhead(file, name, kCalibrateChunkPeaks,
+//                  [&](const std::vector<Peak>& chunk) { collector.Add(chunk); });
+//   CollectedPeaks peaks = std::move(collector).Finish();
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/PeaksFile.h"
+#include "host/calibrate/PeakMatching.h"
+#include "host/calibrate/RawRanges.h"
+#include "host/calibrate/SortedRuns.h"
+
+namespace Tavix::Host {
+
+/// Peaks handed over at a time while a calibrate run reads its peaks file.
+inline constexpr std::size_t kCalibrateChunkPeaks = 64 * 1024;
+
+/// A peaks file's peaks for matching.
+struct CollectedPeaks {
+  std::vector<double> raws;        // flight times, in file order
+  std::vector<std::size_t> lines;  // the file line of each
+  /// When set, `near` holds exactly the peaks inside these merged ranges, in SortedPeaks::Before
+  /// order; when not, nothing is sorted yet.
+  std::optional<std::vector<RawRange>> nearRanges;
+  std::vector<SortedPeaks::Entry> near;
+  /// The first round's offset vote, when it was made while the peaks were read.
+  std::optional<OffsetVote> firstVote;
+};
+
+/// Work done on each chunk's near peaks, sorted, as they come: `first` to `last` is that chunk's
+/// run.
+class SortedRunConsumer {
+ public:
+  virtual ~SortedRunConsumer() = default;
+  virtual void Consume(const SortedPeaks::Entry* first, const SortedPeaks::Entry* last) = 0;
+  /// What it worked out, into the finished peaks.
+  virtual void Finish(CollectedPeaks& peaks) = 0;
+};
+
+/// Gathers peaks chunk by chunk. With ranges, each chunk's peaks inside them are sorted when the
+/// chunk comes, handed to `runConsumer` (when not null), and merged with the runs before
+/// (SortedRuns): the result is the sequence one sort of them all gives. One thread uses an
+/// object.
+class PeakCollector {
+ public:
+  /// Keeps every peak and sorts those inside `mergedRanges` (disjoint and ascending), or none
+  /// without them. `runConsumer` must outlive the object.
+  PeakCollector(std::optional<std::vector<RawRange>> mergedRanges, SortedRunConsumer* runConsumer);
+  PeakCollector(const PeakCollector&) = delete;
+  PeakCollector& operator=(const PeakCollector&) = delete;
+
+  void Add(const std::vector<Peak>& chunk);
+  CollectedPeaks Finish() &&;
+
+ private:
+  CollectedPeaks m_peaks;
+  std::optional<RangeMembership> m_membership;  // refers to *m_peaks.nearRanges
+  SortedRunConsumer* m_runConsumer;
+  SortedRuns<SortedPeaks::Entry, &SortedPeaks::Before> m_runs;
+};
+
+/// Reads the peaks file at `path` (or standard input for "-") with ReadPeaksAhead, gathering the
+/// peaks as PeakCollector does: the same peaks, rules and messages as ReadPeaksFile, with the
+/// work on the near peaks on this thread while the next chunk is read. Running out of memory is
+/// the DataError "<file>: out of memory while reading the peaks".
+CollectedPeaks ReadCalibratePeaks(const std::string& path,
+                                  std::optional<std::vector<RawRange>> nearRanges,
+                                  SortedRunConsumer* runConsumer,
+                                  std::size_t chunkPeaks = kCalibrateChunkPeaks);
+
+}  // namespace Tavix::Host

@@ -1,0 +1,46 @@
+// The first round's offset vote made chunk by chunk while the peaks are read, so that finding
+// the candidates, their ppm errors and their sort overlap the reading.
+//
+//   OffsetVoteWhileReading vote(masses, calibration, 1000.0, 20.0);
+//   CollectedPeaks peaks = ReadCalibratePeaks(path, ranges, &vote);  // peaks.firstVote
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "host/calibrate/CalibratePeaks.h"
+#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/PeakMatching.h"
+#include "host/calibrate/SortedRuns.h"
+
+namespace Tavix::Host {
+
+/// VoteOffset(peaks, referenceMasses, calibration, searchHalfWidthPpm, binHalfWidthPpm) over the
+/// finished peaks, made run by run: each run's candidates get the module's ppm errors and are
+/// sorted when the run comes, and Finish merges them and votes. The errors are the module's, pair
+/// by pair, so the vote is the one VoteOffset gives. Finish sets no vote (the caller votes then,
+/// and meets any fault itself) when the module's errors failed on some run or the peaks held
+/// leave out part of a calibrant's search window.
+class OffsetVoteWhileReading final : public SortedRunConsumer {
+ public:
+  /// `calibration` at the constants of the vote; it and `referenceMasses` must outlive the
+  /// object, and stay unchanged until Finish. Throws what MassToRaw throws.
+  OffsetVoteWhileReading(const std::vector<double>& referenceMasses,
+                         CalibrationUnderFit& calibration, double searchHalfWidthPpm,
+                         double binHalfWidthPpm);
+
+  void Consume(const SortedPeaks::Entry* first, const SortedPeaks::Entry* last) override;
+  void Finish(CollectedPeaks& peaks) override;
+
+ private:
+  const std::vector<double>& m_masses;
+  CalibrationUnderFit& m_calibration;
+  double m_searchHalfWidthPpm;
+  double m_binHalfWidthPpm;
+  std::vector<RawRange> m_bounds;  // per calibrant: its search window in flight time
+  std::vector<VoteCandidate> m_candidates;
+  SortedRuns<VoteCandidate, &VoteCandidate::Before> m_runs;
+  bool m_failed = false;
+};
+
+}  // namespace Tavix::Host
