@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -19,12 +20,17 @@ class ByteSource {
   /// Copies the next bytes into `buffer` (at most `capacity`, which is not 0) and returns how many;
   /// 0 only at the end. Throws DataError when the bytes cannot be read.
   virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+  /// How many bytes the source holds, where that is known before reading it (a regular file),
+  /// else 0. Only a hint, for reserving memory: the source may end sooner or later.
+  virtual std::uint64_t SizeHint() const { return 0; }
 };
 
 /// The bytes of a text in memory; the text must outlive the source.
 class TextByteSource final : public ByteSource {
  public:
   explicit TextByteSource(std::string_view text) : m_rest(text) {}
+
+  std::uint64_t SizeHint() const override { return m_rest.size(); }
 
   std::size_t Read(char* buffer, std::size_t capacity) override {
     const std::size_t count = capacity < m_rest.size() ? capacity : m_rest.size();

@@ -31,6 +31,8 @@ InputFile::InputFile(const std::string& path) : m_name(InputName(path)) {
     error = errno;
   } else if (S_ISDIR(status.st_mode)) {
     error = EISDIR;
+  } else if (S_ISREG(status.st_mode) && status.st_size > 0) {
+    m_sizeHint = static_cast<std::uint64_t>(status.st_size);
   }
   if (error != 0) {
     if (m_ownsDescriptor) ::close(m_descriptor);

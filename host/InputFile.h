@@ -4,6 +4,7 @@
 //   LineReader lines(file, file.Name());
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/ByteSource.h"
@@ -28,6 +29,8 @@ class InputFile final : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
 
   std::size_t Read(char* buffer, std::size_t capacity) override;
+  /// The size of a regular file (also as standard input), 0 for anything else.
+  std::uint64_t SizeHint() const override { return m_sizeHint; }
   /// The name messages use (InputName of the path).
   const std::string& Name() const { return m_name; }
 
@@ -37,6 +40,7 @@ class InputFile final : public ByteSource {
   std::string m_name;
   int m_descriptor = -1;
   bool m_ownsDescriptor = false;
+  std::uint64_t m_sizeHint = 0;
 };
 
 }  // namespace Tavix::Host

@@ -42,6 +42,8 @@ InputFile::InputFile(const std::string& path) : m_name(InputName(path)) {
     error = errno;
   } else if ((status.st_mode & _S_IFMT) == _S_IFDIR) {
     error = EISDIR;
+  } else if ((status.st_mode & _S_IFMT) == _S_IFREG && status.st_size > 0) {
+    m_sizeHint = static_cast<std::uint64_t>(status.st_size);
   }
   if (error != 0) {
     if (m_ownsDescriptor) _close(m_descriptor);

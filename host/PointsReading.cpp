@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -131,6 +133,15 @@ class PointVectorSink {
       m_points.push_back({point.raw, point.referenceMass, lineOffset + point.line});
     }
   }
+  /// Room for `count` points in all, if there is memory for it (a hint: without, the vector
+  /// grows as it would).
+  void ReserveFor(std::size_t count) {
+    try {
+      m_points.reserve(count);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
   void Release() { std::vector<CalibrationPoint>().swap(m_points); }
 
  private:
@@ -159,6 +170,15 @@ class PointTableSink {
       m_table.AddRead(point.raw, point.referenceMass, lineOffset + point.line);
     }
   }
+  /// As PointVectorSink::ReserveFor, for both columns.
+  void ReserveFor(std::size_t count) {
+    try {
+      m_table.raws.reserve(count);
+      m_table.referenceMasses.reserve(count);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
   void Release() { m_table = PointTable(); }
 
  private:
@@ -173,8 +193,10 @@ class PointTableSink {
 class BlockRun {
  public:
   /// `outOfMemoryLine` is kept at the line a lack of memory is to be reported at.
-  BlockRun(CsvTableReader& table, const PointsReadingPlan& plan, std::size_t& outOfMemoryLine)
+  BlockRun(CsvTableReader& table, const PointsReadingPlan& plan, std::uint64_t sizeHint,
+           std::size_t& outOfMemoryLine)
       : m_table(table),
+        m_sizeHint(sizeHint),
         m_rows(table),
         m_blockSize(std::max<std::size_t>(plan.blockSize, 1)),
         m_slots(std::max<std::size_t>(plan.workers * kBlocksPerWorker, 1)),
@@ -316,9 +338,26 @@ class BlockRun {
       }
       m_table.FailAt(line, result.failure);
     }
+    if (block == 0) ReserveFromFirstBlock(slot, sink);
     sink.AddBlock(result.points, m_linesTaken, m_outOfMemoryLine);
     m_linesTaken += result.lineCount;
     m_outOfMemoryLine = m_linesTaken;
+  }
+
+  /// Where the source's size is known, room for as many points as the first block's points per
+  /// byte give over the whole source (and a little more), so that the columns are not copied
+  /// while they grow to hold a large file; never more than a point per four bytes, the shortest
+  /// line a point can have ("1,1" and its line end).
+  template <class Sink>
+  void ReserveFromFirstBlock(const Slot& slot, Sink& sink) const {
+    constexpr double kMargin = 1.02;
+    constexpr std::uint64_t kShortestPointLine = 4;
+    const std::size_t points = slot.result.points.size();
+    if (m_sizeHint <= slot.size || points == 0 || slot.size == 0) return;
+    const double estimate = static_cast<double>(points) * kMargin *
+                            (static_cast<double>(m_sizeHint) / static_cast<double>(slot.size));
+    const double most = static_cast<double>(m_sizeHint / kShortestPointLine);
+    sink.ReserveFor(static_cast<std::size_t>(std::min(estimate, most)));
   }
 
   void Work() {
@@ -336,6 +375,7 @@ class BlockRun {
   }
 
   CsvTableReader& m_table;
+  const std::uint64_t m_sizeHint;  // the source's size, 0 when unknown
   const BlockRows m_rows;
   const std::size_t m_blockSize;
   std::vector<Slot> m_slots;
@@ -366,7 +406,7 @@ void ReadWithPlan(ByteSource& source, const std::string& sourceName, const Point
       CsvFields fields;
       while (table.NextRow(fields)) sink.Add(ReadPoint(table, fields, table.LineNumber()));
     } else {
-      BlockRun run(table, plan, outOfMemoryLine);
+      BlockRun run(table, plan, source.SizeHint(), outOfMemoryLine);
       run.Start(plan.workers);
       run.Read(sink);
     }

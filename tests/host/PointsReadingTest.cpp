@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <random>
 #include <string>
@@ -29,8 +31,11 @@ enum class SourceEnd { kEnd, kReadError, kOutOfMemory };
 /// error or a lack of memory.
 class ChoppySource final : public ByteSource {
  public:
-  ChoppySource(std::string_view text, std::size_t maxRead, unsigned seed, SourceEnd end)
-      : m_rest(text), m_maxRead(maxRead), m_generator(seed), m_end(end) {}
+  ChoppySource(std::string_view text, std::size_t maxRead, unsigned seed, SourceEnd end,
+               std::uint64_t sizeHint = 0)
+      : m_rest(text), m_maxRead(maxRead), m_generator(seed), m_end(end), m_sizeHint(sizeHint) {}
+
+  std::uint64_t SizeHint() const override { return m_sizeHint; }
 
   std::size_t Read(char* buffer, std::size_t capacity) override {
     if (m_rest.empty()) {
@@ -50,6 +55,7 @@ class ChoppySource final : public ByteSource {
   std::size_t m_maxRead;
   std::mt19937 m_generator;
   SourceEnd m_end;
+  std::uint64_t m_sizeHint;
 };
 
 /// The points read, or the message of the failure.
@@ -359,6 +365,38 @@ TEST(PointsReadingTest, ALargeTextReadsTheSameByTheDefaultPlan) {
   ASSERT_NE(expectedFault.message, "");
   ChoppySource source(faulty, std::size_t{1} << 20, 4, SourceEnd::kEnd);
   EXPECT_TRUE(SameOutcome(expectedFault, Read(source, DefaultPointsReadingPlan())));
+}
+
+// A source that knows its size lets the reader make room for all its points after the first
+// block; a size that is wrong, or beyond any memory, changes nothing but that room.
+TEST(PointsReadingTest, TheSourcesSizeOnlyMakesRoomForThePoints) {
+  std::string text = "raw,reference\n";
+  std::size_t count = 0;
+  for (; text.size() < 400000; ++count) {
+    text += std::to_string(10000 + count % 90000) + ".123456," + std::to_string(100 + count % 900) +
+            ".654321\n";
+  }
+  const Outcome expected = ReadLineByLine(text, SourceEnd::kEnd);
+  ASSERT_EQ(expected.points.size(), count);
+  const std::uint64_t size = text.size();
+  for (const std::uint64_t hint :
+       {std::uint64_t{0}, size, size / 10, size * 10, std::numeric_limits<std::uint64_t>::max()}) {
+    ChoppySource source(text, std::size_t{1} << 20, 6, SourceEnd::kEnd, hint);
+    PointTable table;
+    ASSERT_NO_THROW(table = ReadPointTableWithPlan(source, kName, BlockPlan(16384, 2)))
+        << "hint " << hint;
+    Outcome outcome;
+    for (const PointResult point : table) {
+      outcome.points.push_back({point.raw, point.referenceMass, point.line});
+    }
+    EXPECT_TRUE(SameOutcome(expected, outcome)) << "hint " << hint;
+    if (hint == size) {
+      // Rows of one length: the first block's share of the text gives the count to 2 %.
+      EXPECT_GE(table.raws.capacity(), count);
+      EXPECT_LE(table.raws.capacity(), count + count / 20);
+      EXPECT_EQ(table.referenceMasses.capacity(), table.raws.capacity());
+    }
+  }
 }
 
 }  // namespace
