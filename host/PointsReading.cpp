@@ -356,7 +356,10 @@ class BlockRun {
     if (m_sizeHint <= slot.size || points == 0 || slot.size == 0) return;
     const double estimate = static_cast<double>(points) * kMargin *
                             (static_cast<double>(m_sizeHint) / static_cast<double>(slot.size));
-    const double most = static_cast<double>(m_sizeHint / kShortestPointLine);
+    // Past some billions of points the columns grow as they would without a size.
+    constexpr double kMostReserved = 4294967296.0;
+    const double most =
+        std::min(static_cast<double>(m_sizeHint / kShortestPointLine), kMostReserved);
     sink.ReserveFor(static_cast<std::size_t>(std::min(estimate, most)));
   }
 
