@@ -10,12 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "host/ConcurrentTasks.h"
+
 namespace Tavix::Host {
 namespace {
 
 constexpr std::size_t kDefaultParallelFrom = 16384;
 constexpr std::size_t kDefaultChunkItems = 1024;
-constexpr unsigned kMaxDefaultThreads = 8;
 /// Chunks in flight per worker: one being formatted, one formatted and waiting to be written.
 constexpr std::size_t kChunksInFlightPerThread = 2;
 
@@ -128,11 +129,10 @@ class ChunkRun {
 }  // namespace
 
 ChunkPlan DefaultChunkPlan() {
-  const unsigned hardware = std::thread::hardware_concurrency();  // 0 when unknown
   ChunkPlan plan;
   plan.parallelFrom = kDefaultParallelFrom;
   plan.chunkItems = kDefaultChunkItems;
-  plan.threads = std::clamp(hardware, 1U, kMaxDefaultThreads);
+  plan.threads = HostWorkerThreads();
   return plan;
 }
 
