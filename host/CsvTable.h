@@ -140,37 +140,25 @@ std::string DescribeHeaders(std::initializer_list<CsvHeader> headers);
 /// "out of memory while reading the <rowsNoun>": the message of a table read that ran out.
 std::string OutOfMemoryMessage(const char* rowsNoun);
 
-/// Reads a whole table: the header (one of `headers`), then `readRow(table, fields, form)` for
-/// every line with content, `form` being the index of the header found; `readRow` keeps what it
-/// reads. Running out of memory calls `release` (to give back what was kept, before the message
-/// is made) and fails with one line "<file>:<line>: out of memory while reading the <rowsNoun>".
-template <class ReadRow, class Release>
-void ReadCsvTable(ByteSource& source, const std::string& sourceName,
-                  std::initializer_list<CsvHeader> headers, const char* rowsNoun,
-                  CsvColumns columns, ReadRow&& readRow, Release&& release) {
-  CsvTableReader table(source, sourceName);
-  try {
-    const std::size_t form = table.ReadHeader(headers, rowsNoun, columns);
-    CsvFields fields;
-    while (table.NextRow(fields)) readRow(table, fields, form);
-  } catch (const std::bad_alloc&) {
-    release();
-    table.Fail(OutOfMemoryMessage(rowsNoun));
-  }
-}
-
-/// ReadCsvTable keeping the rows `readRow` returns, in order.
+/// The rows of a whole table: the header (one of `headers`), then `readRow(table, fields, form)`
+/// for every line with content, `form` being the index of the header found; the rows it returns
+/// are kept in order. Running out of memory fails with one line "<file>:<line>: out of memory
+/// while reading the <rowsNoun>".
 template <class Row, class ReadRow>
 std::vector<Row> ReadCsvRows(ByteSource& source, const std::string& sourceName,
                              std::initializer_list<CsvHeader> headers, const char* rowsNoun,
                              CsvColumns columns, ReadRow&& readRow) {
+  CsvTableReader table(source, sourceName);
   std::vector<Row> rows;
-  ReadCsvTable(
-      source, sourceName, headers, rowsNoun, columns,
-      [&](const CsvTableReader& table, const CsvFields& fields, std::size_t form) {
-        rows.push_back(readRow(table, fields, form));
-      },
-      [&] { std::vector<Row>().swap(rows); });
+  try {
+    const std::size_t form = table.ReadHeader(headers, rowsNoun, columns);
+    CsvFields fields;
+    while (table.NextRow(fields)) rows.push_back(readRow(table, fields, form));
+  } catch (const std::bad_alloc&) {
+    // What was read is given back before the message is made.
+    std::vector<Row>().swap(rows);
+    table.Fail(OutOfMemoryMessage(rowsNoun));
+  }
   return rows;
 }
 

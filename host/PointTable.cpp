@@ -46,10 +46,14 @@ PointTable::PointTable(const std::vector<PointResult>& points) {
   for (const PointResult& point : points) push_back(point);
 }
 
-PointResult PointTable::operator[](std::size_t index) const {
+PointResult PointTable::Record(std::size_t index, std::size_t line) const {
   const bool computed = index < masses.size() && index < errorsPpm.size();
   return PointResult{raws[index], referenceMasses[index], computed ? masses[index] : 0.0,
-                     computed ? errorsPpm[index] : 0.0, lines.At(index)};
+                     computed ? errorsPpm[index] : 0.0, line};
+}
+
+PointResult PointTable::operator[](std::size_t index) const {
+  return Record(index, lines.At(index));
 }
 
 void PointTable::push_back(const PointResult& point) {
@@ -72,11 +76,7 @@ void PointTable::resize(std::size_t count) {
 void PointTable::clear() { *this = PointTable(); }
 
 PointResult PointTable::const_iterator::operator*() const {
-  const PointTable& table = *m_table;
-  const bool computed = m_index < table.masses.size() && m_index < table.errorsPpm.size();
-  return PointResult{table.raws[m_index], table.referenceMasses[m_index],
-                     computed ? table.masses[m_index] : 0.0,
-                     computed ? table.errorsPpm[m_index] : 0.0, table.lines.At(m_index, m_run)};
+  return m_table->Record(m_index, m_table->lines.At(m_index, m_run));
 }
 
 }  // namespace Tavix::Host

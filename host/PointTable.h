@@ -81,6 +81,9 @@ struct PointTable {
   void resize(std::size_t count);
   void clear();
 
+  /// Point `index` as one record, at file line `line`.
+  PointResult Record(std::size_t index, std::size_t line) const;
+
   /// The points in order, each as a record (the line found once per run, not per point).
   class const_iterator {
    public:
