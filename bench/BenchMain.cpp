@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "bench/AllocatorTuning.h"
 #include "bench/BenchEnvironment.h"
 #include "bench/SummaryReporter.h"
-#include "host/AllocatorTuning.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "bench/PairedTiming.h"
 #include "bench/TofData.h"
 #include "host/HostMain.h"
-#include "host/InputFile.h"
-#include "host/PeaksFile.h"
-#include "host/calibrate/ApplyRun.h"
+#include "host/apply/ApplyRun.h"
+#include "host/calibrate/PeaksFile.h"
+#include "host/io/InputFile.h"
 
 namespace Tavix::Bench {
 namespace {

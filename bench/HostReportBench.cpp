@@ -26,12 +26,12 @@
 #include "bench/BenchEnvironment.h"
 #include "bench/PairedTiming.h"
 #include "bench/TofData.h"
-#include "host/CalibrationReport.h"
 #include "host/HostMain.h"
-#include "host/HostModules.h"
-#include "host/PointsFile.h"
-#include "host/ReportJson.h"
-#include "host/ReportText.h"
+#include "host/components/ComponentModules.h"
+#include "host/report/CalibrationReport.h"
+#include "host/report/PointsFile.h"
+#include "host/report/ReportJson.h"
+#include "host/report/ReportText.h"
 
 extern char** environ;
 
@@ -377,7 +377,7 @@ enum class ReportStage {
 // report's time goes.
 void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
   Host::ReportRequest request;
-  Host::HostComponents components;
+  Host::CalibrationComponents components;
   Host::PointTable points;
   Host::CalibrationReport report;
   NullBuffer discard;
@@ -386,8 +386,8 @@ void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
         request.pointsPath = PointsFile().Path();
         request.model = Host::TimeLawModel::kTOF1;
         request.constants = std::vector<double>{kBenchTof1.c1, kBenchTof1.c2, kBenchTof1.c3};
-        components =
-            Host::CreateHostComponents(Host::LoadHostModules(ParentDirectory(kUtilitiesModule)));
+        components = Host::CreateCalibrationComponents(
+            Host::LoadComponentModules(ParentDirectory(kUtilitiesModule)));
         points = Host::ReadPointTableFile(request.pointsPath);
         report = Host::RunReport(request, Host::PointTable(points), components);
       })) {

@@ -19,7 +19,7 @@
 #include "bench/BenchEnvironment.h"
 #include "bench/PairedTiming.h"
 #include "bench/TofData.h"
-#include "host/PointsFile.h"
+#include "host/report/PointsFile.h"
 
 namespace Tavix::Bench {
 namespace {

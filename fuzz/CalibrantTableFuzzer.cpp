@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/TableFuzzing.h"
-#include "host/CalibrantTable.h"
+#include "host/calibrate/CalibrantTable.h"
 
 namespace Tavix::Host {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/TableFuzzing.h"
-#include "host/PeaksFile.h"
+#include "host/calibrate/PeaksFile.h"
 
 namespace Tavix::Host {
 namespace {

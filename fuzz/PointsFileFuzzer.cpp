@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/TableFuzzing.h"
-#include "host/PointsFile.h"
-#include "host/PointsReading.h"
+#include "host/report/PointsFile.h"
+#include "host/report/PointsReading.h"
 
 namespace Tavix::Host {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/ByteSource.h"
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/io/ByteSource.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host::Fuzzing {
 

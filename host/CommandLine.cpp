@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "host/CommandParser.h"
-#include "host/CommandSpec.h"
-#include "host/HostErrors.h"
-#include "host/NumberText.h"
-#include "host/TimeLaw.h"
 #include "host/calibrate/CalibrateOptions.h"
+#include "host/cli/CommandParser.h"
+#include "host/cli/CommandSpec.h"
+#include "host/fit/TimeLaw.h"
+#include "host/support/Failures.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

@@ -17,10 +17,10 @@
 #include <optional>
 #include <string>
 
-#include "host/CalibrationReport.h"
-#include "host/OptionValues.h"
-#include "host/calibrate/ApplyRun.h"
+#include "host/CommonOptions.h"
+#include "host/apply/ApplyRun.h"
 #include "host/calibrate/CalibrateRun.h"
+#include "host/report/CalibrationReport.h"
 
 namespace Tavix::Host {
 

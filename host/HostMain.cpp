@@ -9,18 +9,18 @@
 
 #include "Tavix/QMF/IException.h"
 #include "host/CommandLine.h"
-#include "host/HostErrors.h"
-#include "host/HostModules.h"
-#include "host/OutOfMemory.h"
-#include "host/OutputFile.h"
-#include "host/PointsFile.h"
-#include "host/ReportJson.h"
-#include "host/ReportText.h"
-#include "host/ReportWarnings.h"
-#include "host/ResidualPlot.h"
-#include "host/SameFileCheck.h"
-#include "host/TypeListing.h"
 #include "host/calibrate/CalibrateCommands.h"
+#include "host/components/ComponentModules.h"
+#include "host/components/TypeListing.h"
+#include "host/io/OutputFile.h"
+#include "host/io/SameFileCheck.h"
+#include "host/report/PointsFile.h"
+#include "host/report/ReportJson.h"
+#include "host/report/ReportText.h"
+#include "host/report/ReportWarnings.h"
+#include "host/report/ResidualPlot.h"
+#include "host/support/Failures.h"
+#include "host/support/OutOfMemory.h"
 
 namespace Tavix::Host {
 namespace {
@@ -36,8 +36,8 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-HostModules LoadModulesFrom(const std::optional<std::string>& directory) {
-  return LoadHostModules(directory ? *directory : DefaultModuleDirectory());
+ComponentModules LoadModulesFrom(const std::optional<std::string>& directory) {
+  return LoadComponentModules(directory ? *directory : DefaultModuleDirectory());
 }
 
 /// Hands what is left to the stream on and throws when anything written to it was lost.
@@ -47,7 +47,7 @@ void FinishOutput(std::ostream& out) {
 }
 
 int RunTypes(const ParsedCommand& command, std::ostream& out) {
-  const HostModules modules = LoadModulesFrom(command.moduleDirectory);
+  const ComponentModules modules = LoadModulesFrom(command.moduleDirectory);
   out << FormatTypeTable(ListTypes(modules.factories));
   return kExitSuccess;
 }
@@ -57,10 +57,10 @@ int RunReportCommand(const ReportRequest& request, std::ostream& out, std::ostre
     RefuseOutputThatIsAnInput("--plot", *request.plotPath, {request.pointsPath});
   }
   PointTable points = ReadPointTableFile(request.pointsPath);
-  const HostModules modules =
+  const ComponentModules modules =
       WhileDoing("loading the modules", [&] { return LoadModulesFrom(request.moduleDirectory); });
-  const HostComponents components =
-      WhileDoing("creating the components", [&] { return CreateHostComponents(modules); });
+  const CalibrationComponents components =
+      WhileDoing("creating the components", [&] { return CreateCalibrationComponents(modules); });
   const CalibrationReport report = WhileDoing(
       "computing the report", [&] { return RunReport(request, std::move(points), components); });
   // The plot is written before anything is printed, so that a plot that cannot be written fails

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <system_error>
 
-#include "host/HostErrors.h"
-#include "host/InputFile.h"
-#include "host/NumberText.h"
+#include "host/io/InputFile.h"
 #include "host/platform/ExecutableFile.h"
+#include "host/support/Failures.h"
+#include "host/text/NumberText.h"
 
 #ifndef TAVIX_RELATIVE_CALIBRANT_DIR
 #error \

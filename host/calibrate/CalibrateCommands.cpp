@@ -6,29 +6,30 @@
 #include <utility>
 
 #include "Tavix/QMF/IException.h"
-#include "host/HostErrors.h"
-#include "host/HostModules.h"
-#include "host/InputFile.h"
-#include "host/NumberText.h"
-#include "host/OutOfMemory.h"
-#include "host/OutputFile.h"
-#include "host/SameFileCheck.h"
 #include "host/calibrate/CalibrantTableLocation.h"
 #include "host/calibrate/CalibrateJson.h"
 #include "host/calibrate/CalibratePlot.h"
 #include "host/calibrate/CalibrateText.h"
 #include "host/calibrate/CalibrateWarnings.h"
+#include "host/components/ComponentModules.h"
+#include "host/io/InputFile.h"
+#include "host/io/OutputFile.h"
+#include "host/io/SameFileCheck.h"
 #include "host/platform/FileIdentity.h"
+#include "host/support/Failures.h"
+#include "host/support/OutOfMemory.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {
 
 /// The modules stay loaded until the process ends; the components keep what they need.
-HostComponents LoadComponents(const std::optional<std::string>& directory) {
-  const HostModules modules = WhileDoing("loading the modules", [&] {
-    return LoadHostModules(directory ? *directory : DefaultModuleDirectory());
+CalibrationComponents LoadComponents(const std::optional<std::string>& directory) {
+  const ComponentModules modules = WhileDoing("loading the modules", [&] {
+    return LoadComponentModules(directory ? *directory : DefaultModuleDirectory());
   });
-  return WhileDoing("creating the components", [&] { return CreateHostComponents(modules); });
+  return WhileDoing("creating the components",
+                    [&] { return CreateCalibrationComponents(modules); });
 }
 
 /// Opens `path` and writes `content` to it, to be committed once the report is out.
@@ -43,7 +44,7 @@ void OpenAndWrite(std::optional<OutputFile>& file, const std::string& path,
 struct CalibrateInputs {
   CollectedPeaks peaks;
   std::vector<Calibrant> calibrants;
-  std::optional<HostComponents> components;
+  std::optional<CalibrationComponents> components;
 };
 
 /// Reads the peaks, then the calibrant table, then loads the modules, and fails at the first
@@ -116,7 +117,7 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
 
 int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const WarningSink& warn) {
   RefuseOutputThatIsAnInput("--out", request.outPath, {request.peaksPath});
-  const HostComponents components = LoadComponents(request.moduleDirectory);
+  const CalibrationComponents components = LoadComponents(request.moduleDirectory);
   ChainSettings settings;
   settings.model = request.model;
   settings.initialConstants = request.constants;

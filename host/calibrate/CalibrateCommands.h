@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "host/calibrate/ApplyRun.h"
+#include "host/apply/ApplyRun.h"
 #include "host/calibrate/CalibrateRun.h"
 
 namespace Tavix::Host {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
-#include "host/NumberText.h"
-#include "host/OptionValues.h"
+#include "host/CommonOptions.h"
+#include "host/support/Failures.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "host/CommandSpec.h"
-#include "host/calibrate/ApplyRun.h"
+#include "host/apply/ApplyRun.h"
 #include "host/calibrate/CalibrateRun.h"
+#include "host/cli/CommandSpec.h"
 
 namespace Tavix::Host {
 

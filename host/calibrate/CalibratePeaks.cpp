@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "host/HostErrors.h"
-#include "host/InputFile.h"
 #include "host/calibrate/PeakReadAhead.h"
+#include "host/io/InputFile.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 

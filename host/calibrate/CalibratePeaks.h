@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/PeaksFile.h"
 #include "host/calibrate/PeakMatching.h"
+#include "host/calibrate/PeaksFile.h"
 #include "host/calibrate/RawRanges.h"
-#include "host/calibrate/SortedRuns.h"
+#include "host/support/SortedRuns.h"
 
 namespace Tavix::Host {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "host/NumberText.h"
-#include "host/PlotAxis.h"
-#include "host/PlotStyle.h"
-#include "host/SvgWriting.h"
+#include "host/plot/PlotAxis.h"
+#include "host/plot/PlotStyle.h"
+#include "host/plot/SvgWriting.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "Tavix/QMF/IException.h"
-#include "host/HostErrors.h"
-#include "host/NumberText.h"
-#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/FittedChain.h"
 #include "host/calibrate/LeaveOneOut.h"
 #include "host/calibrate/OffsetVoteWhileReading.h"
+#include "host/support/Failures.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {
@@ -34,7 +34,7 @@ struct UsedColumns {
 
 /// The module's masses and ppm errors of every matched calibrant, and the three figures and the
 /// robust spread of the used ones, under the calibration's current constants.
-CalibrationFigures Measure(ChainCalibration& calibration, std::vector<CalibrantResult>& table,
+CalibrationFigures Measure(FittedChain& calibration, std::vector<CalibrantResult>& table,
                            const UsedColumns& used, std::uint32_t degreesOfFreedomUsed,
                            bool after) {
   std::vector<double> raws;
@@ -64,7 +64,7 @@ CalibrationFigures Measure(ChainCalibration& calibration, std::vector<CalibrantR
   CalibrationFigures figures;
   figures.degreesOfFreedomUsed = degreesOfFreedomUsed;
   figures.spread = ComputeRobustSpread(std::move(usedErrors));
-  const HostComponents& components = calibration.Components();
+  const CalibrationComponents& components = calibration.Components();
   try {
     figures.stdDev =
         components.utilities->GetMassErrorStdDev(calibration.Chain(), used.raws, used.references);
@@ -97,7 +97,7 @@ std::vector<double> ReferenceMasses(const std::vector<Calibrant>& calibrants) {
 
 CalibrateReadAhead::CalibrateReadAhead(const CalibrateRequest& request,
                                        const std::vector<Calibrant>& calibrants,
-                                       const HostComponents& components)
+                                       const CalibrationComponents& components)
     : m_masses(ReferenceMasses(calibrants)) {
   const MatchingSettings settings = SettingsOf(request);
   try {
@@ -132,7 +132,7 @@ const char* StatusName(CalibrantResult::Status status) {
 CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks peaks,
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource,
-                             const HostComponents& components) {
+                             const CalibrationComponents& components) {
   if (peaks.raws.empty()) throw DataError(request.peaksPath + ": the file holds no peaks");
   if (calibrants.empty()) throw DataError(calibrantsSource + ": the table holds no calibrants");
 
@@ -147,7 +147,7 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
 
   const std::vector<double> masses = ReferenceMasses(calibrants);
 
-  ChainCalibration calibration(request.model, request.constants, components);
+  FittedChain calibration(request.model, request.constants, components);
   const MatchingSettings settings = SettingsOf(request);
   MatchedCalibration matched;
   try {

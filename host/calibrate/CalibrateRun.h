@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "host/CalibrantTable.h"
-#include "host/HostModules.h"
-#include "host/PeaksFile.h"
-#include "host/TimeLaw.h"
+#include "host/calibrate/CalibrantTable.h"
 #include "host/calibrate/CalibratePeaks.h"
-#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/FittedChain.h"
 #include "host/calibrate/IterativeMatching.h"
+#include "host/calibrate/PeaksFile.h"
 #include "host/calibrate/RobustSpread.h"
+#include "host/components/ComponentModules.h"
+#include "host/fit/TimeLaw.h"
 
 namespace Tavix::Host {
 
@@ -99,7 +99,8 @@ struct CalibrateResult {
 /// calibrants made.
 CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks peaks,
                              const std::vector<Calibrant>& calibrants,
-                             const std::string& calibrantsSource, const HostComponents& components);
+                             const std::string& calibrantsSource,
+                             const CalibrationComponents& components);
 
 /// The work of a calibrate run that is done while its peaks are read (ReadCalibratePeaks), under
 /// the starting constants: which peaks the first sort keeps, and round 1's offset vote. It needs
@@ -110,7 +111,7 @@ class CalibrateReadAhead {
   /// Prepares nothing (NearRanges() is empty, RunConsumer() null) when the chain or a conversion
   /// fails: RunCalibrate meets the same fault where it reports it.
   CalibrateReadAhead(const CalibrateRequest& request, const std::vector<Calibrant>& calibrants,
-                     const HostComponents& components);
+                     const CalibrationComponents& components);
   CalibrateReadAhead(const CalibrateReadAhead&) = delete;
   CalibrateReadAhead& operator=(const CalibrateReadAhead&) = delete;
   ~CalibrateReadAhead();
@@ -122,7 +123,7 @@ class CalibrateReadAhead {
 
  private:
   std::vector<double> m_masses;
-  std::optional<ChainCalibration> m_calibration;
+  std::optional<FittedChain> m_calibration;
   std::optional<std::vector<RawRange>> m_nearRanges;
   std::unique_ptr<SortedRunConsumer> m_vote;
 };

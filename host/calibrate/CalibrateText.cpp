@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "host/NumberText.h"
 #include "host/calibrate/OutlierRejection.h"
-#include "host/calibrate/TextTable.h"
+#include "host/text/NumberText.h"
+#include "host/text/TextTable.h"
 
 namespace Tavix::Host {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "host/NumberText.h"
-#include "host/TimeLawFit.h"
 #include "host/calibrate/LeaveOneOut.h"
+#include "host/fit/TimeLawFit.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "host/HostErrors.h"
-#include "host/NumberText.h"
-#include "host/TimeLawFit.h"
+#include "host/fit/TimeLawFit.h"
+#include "host/support/Failures.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/FittedChain.h"
 #include "host/calibrate/OutlierRejection.h"
 #include "host/calibrate/PeakMatching.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/TimeLawFit.h"
+#include "host/fit/TimeLawFit.h"
 
 namespace Tavix::Host {
 

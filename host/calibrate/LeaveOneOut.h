@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "host/PointsFile.h"
-#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/FittedChain.h"
+#include "host/report/PointsFile.h"
 
 namespace Tavix::Host {
 

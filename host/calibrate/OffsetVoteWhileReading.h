@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/calibrate/CalibratePeaks.h"
-#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/FittedChain.h"
 #include "host/calibrate/PeakMatching.h"
-#include "host/calibrate/SortedRuns.h"
+#include "host/support/SortedRuns.h"
 
 namespace Tavix::Host {
 

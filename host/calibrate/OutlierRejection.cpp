@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/NumberText.h"
-#include "host/TimeLawFit.h"
-#include "host/calibrate/Leverage.h"
+#include "host/fit/Leverage.h"
+#include "host/fit/TimeLawFit.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

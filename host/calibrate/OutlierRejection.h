@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/PointsFile.h"
-#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/FittedChain.h"
 #include "host/calibrate/RobustSpread.h"
+#include "host/report/PointsFile.h"
 
 namespace Tavix::Host {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/FittedChain.h"
 #include "host/calibrate/RawRanges.h"
 
 namespace Tavix::Host {

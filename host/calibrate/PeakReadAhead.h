@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/ByteSource.h"
-#include "host/PeaksFile.h"
+#include "host/calibrate/PeaksFile.h"
+#include "host/io/ByteSource.h"
 
 namespace Tavix::Host {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/HostErrors.h"
 #include "host/platform/ExitSignals.h"
 #include "host/platform/ExitSignalsPosix.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host::Platform {
 namespace {

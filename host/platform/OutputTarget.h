@@ -1,4 +1,4 @@
-// OutputTarget: the operating system's side of an output file (see host/OutputFile.h).
+// OutputTarget: the operating system's side of an output file (see host/io/OutputFile.h).
 #pragma once
 
 #include <cstddef>

@@ -13,10 +13,10 @@
 #include <optional>
 #include <system_error>
 
-#include "host/HostErrors.h"
 #include "host/platform/ExitSignalsPosix.h"
 #include "host/platform/FileIdentity.h"
 #include "host/platform/OutputTarget.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host::Platform {
 namespace {

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <string>
 
-#include "host/HostErrors.h"
 #include "host/platform/ExitSignalsWindows.h"
 #include "host/platform/FileIdentity.h"
 #include "host/platform/OutputTarget.h"
 #include "host/platform/WindowsText.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host::Platform {
 namespace {

@@ -1,8 +1,8 @@
 // UTF-8 and UTF-16 conversions and error messages with the Windows API.
 #include <windows.h>
 
-#include "host/HostErrors.h"
 #include "host/platform/WindowsText.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host::Platform {
 

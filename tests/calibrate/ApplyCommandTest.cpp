@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "calibrate/CalibrateTestSupport.h"
-#include "host/HostErrors.h"
 #include "host/HostMain.h"
 #include "host/HostTestSupport.h"
-#include "host/NumberText.h"
 #include "host/ReferenceCalibration.h"
-#include "host/calibrate/ApplyRun.h"
+#include "host/apply/ApplyRun.h"
+#include "host/support/Failures.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

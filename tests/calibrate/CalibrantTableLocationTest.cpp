@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

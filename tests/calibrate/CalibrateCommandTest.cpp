@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "calibrate/CalibrateTestSupport.h"
-#include "host/HostErrors.h"
 #include "host/HostMain.h"
 #include "host/HostTestSupport.h"
-#include "host/PointsFile.h"
-#include "host/TimeLawFit.h"
+#include "host/fit/TimeLawFit.h"
+#include "host/report/PointsFile.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

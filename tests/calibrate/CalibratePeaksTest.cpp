@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "calibrate/CalibrateTestSupport.h"
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

@@ -57,7 +57,7 @@ TEST(CalibrateRunTest, ReadingAheadReportsWhatReadingFirstDoesOnPeaksFullOfTiesA
     request.constants = TrueConstants(kModel);
     request.matchPpm = test.matchPpm;
     request.rejectOutliers = test.rejectOutliers;
-    ChainCalibration start(kModel, request.constants, TestComponents());
+    FittedChain start(kModel, request.constants, TestComponents());
     const TrickyPeaks peaks =
         MakeTrickyPeaks(start, test.matchPpm, test.matchPpm + kMinimumWindowPpm);
     request.peaksPath = dir.Write("peaks.csv", PeaksFileText(peaks.raws));

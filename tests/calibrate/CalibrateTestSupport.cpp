@@ -19,9 +19,9 @@ std::string TestModuleFolder() {
   return std::filesystem::path(Tavix::Testing::kUtilitiesModulePath).parent_path().string();
 }
 
-const HostComponents& TestComponents() {
-  static const HostComponents components =
-      CreateHostComponents(LoadHostModules(TestModuleFolder()));
+const CalibrationComponents& TestComponents() {
+  static const CalibrationComponents components =
+      CreateCalibrationComponents(LoadComponentModules(TestModuleFolder()));
   return components;
 }
 

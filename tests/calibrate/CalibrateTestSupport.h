@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "host/HostModules.h"
-#include "host/PointsFile.h"
-#include "host/TimeLaw.h"
-#include "host/calibrate/ChainCalibration.h"
+#include "host/calibrate/FittedChain.h"
+#include "host/components/ComponentModules.h"
+#include "host/fit/TimeLaw.h"
+#include "host/report/PointsFile.h"
 
 namespace Tavix::Host::Testing {
 
 /// The components of the built modules, loaded once per test process.
-const HostComponents& TestComponents();
+const CalibrationComponents& TestComponents();
 
 /// The folder of the built modules.
 std::string TestModuleFolder();

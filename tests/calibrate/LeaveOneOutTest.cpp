@@ -36,7 +36,7 @@ TEST(LeaveOneOutTest, EachErrorIsThatOfADirectRefitWithoutThePoint) {
     // One point 15 ppm off: its own leave-one-out error shows it in full.
     raws[5] = Testing::TrueTime(model, masses[5] * (1.0 + 15e-6));
 
-    ChainCalibration calibration(model, TrueConstants(model), TestComponents());
+    FittedChain calibration(model, TrueConstants(model), TestComponents());
     const std::vector<double> errors =
         LeaveOneOutErrorsPpm(Testing::PointsOf(raws, masses), calibration);
     ASSERT_EQ(errors.size(), masses.size());
@@ -65,8 +65,8 @@ TEST(LeaveOneOutTest, EachErrorIsThatOfADirectRefitWithoutThePoint) {
 
 TEST(LeaveOneOutTest, NeedsOnePointMoreThanAFit) {
   // TOF1 fits need 4 points; leaving one out of 4 leaves 3: no figure.
-  ChainCalibration calibration(TimeLawModel::kTOF1, TrueConstants(TimeLawModel::kTOF1),
-                               TestComponents());
+  FittedChain calibration(TimeLawModel::kTOF1, TrueConstants(TimeLawModel::kTOF1),
+                          TestComponents());
   std::vector<double> masses = {200.0, 900.0, 1600.0, 2300.0};
   std::vector<double> raws;
   for (const double mass : masses) raws.push_back(Testing::TrueTime(TimeLawModel::kTOF1, mass));

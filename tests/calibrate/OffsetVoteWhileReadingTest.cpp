@@ -44,7 +44,7 @@ class OffsetVoteWhileReadingTest : public ::testing::Test {
     return std::move(collector).Finish().firstVote;
   }
 
-  ChainCalibration m_calibration{kModel, TrueConstants(kModel), TestComponents()};
+  FittedChain m_calibration{kModel, TrueConstants(kModel), TestComponents()};
 };
 
 TEST_F(OffsetVoteWhileReadingTest, GivesTheVoteOverTheFinishedPeaksForEveryChunking) {

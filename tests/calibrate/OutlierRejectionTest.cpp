@@ -7,8 +7,8 @@
 
 #include "calibrate/CalibrateTestSupport.h"
 #include "calibrate/SyntheticAcquisition.h"
-#include "host/HostErrors.h"
-#include "host/TimeLawFit.h"
+#include "host/fit/TimeLawFit.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {
@@ -49,7 +49,7 @@ std::size_t CountUsed(const RobustFit& fit) {
 TEST(OutlierRejectionTest, CleanPointsAreAllUsedAndGiveThePlainFit) {
   for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
     const std::vector<CalibrationPoint> points = Points(model, 30, {}, 11);
-    ChainCalibration calibration(model, TrueConstants(model), TestComponents());
+    FittedChain calibration(model, TrueConstants(model), TestComponents());
     const RobustFit fit = FitRejectingOutliers(points, calibration, OutlierRule{});
     EXPECT_EQ(CountUsed(fit), points.size()) << ModelName(model);
     EXPECT_EQ(fit.constants, FitTimeLaw(model, points, "plain").constants) << ModelName(model);
@@ -73,7 +73,7 @@ TEST(OutlierRejectionTest, ExcludesExactlyTheOutliersAndSaysWhy) {
   };
   for (const TestCase& test : kCases) {
     const std::vector<CalibrationPoint> points = Points(test.model, 30, test.outliers, 23);
-    ChainCalibration calibration(test.model, TrueConstants(test.model), TestComponents());
+    FittedChain calibration(test.model, TrueConstants(test.model), TestComponents());
     const RobustFit fit = FitRejectingOutliers(points, calibration, OutlierRule{});
     std::vector<bool> expected(points.size(), true);
     for (const auto& outlier : test.outliers) expected[outlier.first] = false;
@@ -99,21 +99,21 @@ TEST(OutlierRejectionTest, NeverUsesFewerThanTwoPointsMoreThanTheConstants) {
   excludeAll.thresholdSpreads = 0.0;
   for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
     const std::vector<CalibrationPoint> points = Points(model, 12, {}, 5);
-    ChainCalibration calibration(model, TrueConstants(model), TestComponents());
+    FittedChain calibration(model, TrueConstants(model), TestComponents());
     const RobustFit fit = FitRejectingOutliers(points, calibration, excludeAll);
     EXPECT_EQ(CountUsed(fit), ConstantCount(model) + 2) << ModelName(model);
   }
   // With only k + 2 points nothing is excluded, however far one lies.
-  ChainCalibration calibration(TimeLawModel::kTOF1, TrueConstants(TimeLawModel::kTOF1),
-                               TestComponents());
+  FittedChain calibration(TimeLawModel::kTOF1, TrueConstants(TimeLawModel::kTOF1),
+                          TestComponents());
   const std::vector<CalibrationPoint> five = Points(TimeLawModel::kTOF1, 5, {{2, 500.0}}, 5);
   EXPECT_EQ(CountUsed(FitRejectingOutliers(five, calibration, OutlierRule{})), 5U);
 }
 
 TEST(OutlierRejectionTest, WithoutRejectionEveryPointIsUsed) {
   const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 30, {{14, 20.0}}, 23);
-  ChainCalibration calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
-                               TestComponents());
+  FittedChain calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
+                          TestComponents());
   OutlierRule rule;
   rule.rejectOutliers = false;
   const RobustFit fit = FitRejectingOutliers(points, calibration, rule);
@@ -129,8 +129,8 @@ TEST(OutlierRejectionTest, NoiseFreePointsAreNotSplitOverRoundingDifferences) {
     masses.push_back(150.0 + 230.0 * i);
     raws.push_back(TrueTime(TimeLawModel::kTOF2, masses.back()));
   }
-  ChainCalibration calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
-                               TestComponents());
+  FittedChain calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
+                          TestComponents());
   const RobustFit fit =
       FitRejectingOutliers(Testing::PointsOf(raws, masses), calibration, OutlierRule{});
   EXPECT_EQ(CountUsed(fit), masses.size());
@@ -139,8 +139,8 @@ TEST(OutlierRejectionTest, NoiseFreePointsAreNotSplitOverRoundingDifferences) {
 
 TEST(OutlierRejectionTest, TooFewPointsToFitIsADataError) {
   const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 5, {}, 3);
-  ChainCalibration calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
-                               TestComponents());
+  FittedChain calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
+                          TestComponents());
   EXPECT_THROW(FitRejectingOutliers(points, calibration, OutlierRule{}), DataError);
 }
 

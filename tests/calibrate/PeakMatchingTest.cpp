@@ -27,7 +27,7 @@ double PeakAt(double mass, double ppm) { return TrueTime(kModel, mass * (1.0 + p
 
 class PeakMatchingTest : public ::testing::Test {
  protected:
-  ChainCalibration m_calibration{kModel, TrueConstants(kModel), TestComponents()};
+  FittedChain m_calibration{kModel, TrueConstants(kModel), TestComponents()};
 };
 
 TEST_F(PeakMatchingTest, SortedPeaksFindInclusiveRangesAndKeepInputIndices) {

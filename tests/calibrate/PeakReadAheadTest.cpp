@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "calibrate/CalibrateTestSupport.h"
 #include "calibrate/SyntheticAcquisition.h"
-#include "host/TimeLawFit.h"
 #include "host/calibrate/IterativeMatching.h"
+#include "host/fit/TimeLawFit.h"
 
 namespace Tavix::Host {
 namespace {
@@ -49,7 +49,7 @@ struct CalibrationRun {
 };
 
 CalibrationRun Calibrate(TimeLawModel model, const Acquisition& acquisition) {
-  ChainCalibration calibration(model, StartingConstants(model), TestComponents());
+  FittedChain calibration(model, StartingConstants(model), TestComponents());
   CalibrationRun run;
   run.result = MatchAndFit(acquisition.peakRaws, acquisition.referenceMasses, calibration,
                            MatchingSettings{});

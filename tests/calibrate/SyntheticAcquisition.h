@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "host/TimeLaw.h"
+#include "host/fit/TimeLaw.h"
 
 namespace Tavix::Host::Testing {
 

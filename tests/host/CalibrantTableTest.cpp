@@ -1,14 +1,14 @@
 // Tests of the calibrant-table reader: both headers, names with spaces, the bundled table, and one
 // message per fault.
-#include "host/CalibrantTable.h"
+#include "host/calibrate/CalibrantTable.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/CalibrationChain.h"
-#include "host/CalibrationReport.h"
-#include "host/HostErrors.h"
-#include "host/HostModules.h"
-#include "host/PointsFile.h"
+#include "host/components/ChainBuilding.h"
+#include "host/components/ComponentModules.h"
+#include "host/report/CalibrationReport.h"
+#include "host/report/PointsFile.h"
+#include "host/support/Failures.h"
 #include "support/ModulePaths.h"
 
 namespace Tavix::Host {
@@ -22,9 +22,9 @@ const std::string kSamplePath = std::string(TAVIX_EXAMPLES_DIR) + "/esi-tuning-m
 class CalibrationReportTest : public ::testing::Test {
  protected:
   CalibrationReportTest()
-      : m_modules(LoadHostModules(
+      : m_modules(LoadComponentModules(
             std::filesystem::path(Tavix::Testing::kUtilitiesModulePath).parent_path().string())),
-        m_components(CreateHostComponents(m_modules)) {}
+        m_components(CreateCalibrationComponents(m_modules)) {}
 
   static ReportRequest FittedRequest() {
     ReportRequest request;
@@ -34,8 +34,8 @@ class CalibrationReportTest : public ::testing::Test {
     return request;
   }
 
-  HostModules m_modules;
-  HostComponents m_components;
+  ComponentModules m_modules;
+  CalibrationComponents m_components;
 };
 
 /// Whether two doubles are the same, NaN included.

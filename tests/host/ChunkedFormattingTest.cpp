@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/BufferedOutput.h"
-#include "host/ChunkedFormatting.h"
+#include "host/text/BufferedOutput.h"
+#include "host/text/ChunkedFormatting.h"
 
 namespace Tavix::Host {
 namespace {

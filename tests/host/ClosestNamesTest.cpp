@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ClosestNames.h"
+#include "host/cli/ClosestNames.h"
 
 namespace Tavix::Host {
 namespace {

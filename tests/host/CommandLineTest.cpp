@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/CommandLine.h"
-#include "host/HostErrors.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/CommandHelp.h"
-#include "host/CommandParser.h"
-#include "host/HostErrors.h"
+#include "host/cli/CommandHelp.h"
+#include "host/cli/CommandParser.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

@@ -1,5 +1,5 @@
 // Tests of running independent tasks at once with the outcome of running them in order.
-#include "host/ConcurrentTasks.h"
+#include "host/support/ConcurrentTasks.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
 #include "host/HostMain.h"
-#include "host/HostModules.h"
+#include "host/components/ComponentModules.h"
+#include "host/support/Failures.h"
 #include "support/LiveObjectTest.h"
 #include "support/ModulePaths.h"
 
@@ -21,7 +21,7 @@ class HostMainTest : public Tavix::Testing::LiveObjectTest {
  protected:
   // The module registry keeps the factories for the whole process: load them before any test
   // counts live objects.
-  static void SetUpTestSuite() { LoadHostModules(ModuleFolder()); }
+  static void SetUpTestSuite() { LoadComponentModules(ModuleFolder()); }
 
   static std::string ModuleFolder() {
     return std::filesystem::path(Tavix::Testing::kUtilitiesModulePath).parent_path().string();

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/ByteSource.h"
+#include "host/io/ByteSource.h"
 
 namespace Tavix::Host::Testing {
 

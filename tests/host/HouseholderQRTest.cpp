@@ -1,6 +1,6 @@
 // Tests that the fit's in-place QR gives Eigen's column-pivoting Householder QR to the bit: the
 // factors, the reflectors' coefficients, the pivots, the rank and the solution.
-#include "host/HouseholderQR.h"
+#include "host/fit/HouseholderQR.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/BufferedOutput.h"
-#include "host/JsonWriter.h"
+#include "host/text/BufferedOutput.h"
+#include "host/text/JsonWriter.h"
 
 namespace Tavix::Host {
 namespace {

@@ -1,14 +1,14 @@
 // Tests of the line reader: line ends of every kind wherever the reads break the text, the
 // encodings it refuses, and the bound on a line that keeps it from reading an endless source.
-#include "host/LineReader.h"
+#include "host/io/LineReader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "host/NumberText.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

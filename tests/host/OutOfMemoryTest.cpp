@@ -1,6 +1,6 @@
 // Tests of the out-of-memory wrapper: a std::bad_alloc becomes the host's one-line error naming
 // the step, and nothing else is changed on the way through.
-#include "host/OutOfMemory.h"
+#include "host/support/OutOfMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

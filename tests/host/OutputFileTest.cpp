@@ -1,6 +1,6 @@
 // Tests of the host's output files: a regular file is replaced whole or not at all, anything
 // else at the path is written in place or refused, and no temporary file is ever left behind.
-#include "host/OutputFile.h"
+#include "host/io/OutputFile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
 #include "host/platform/ExitSignals.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

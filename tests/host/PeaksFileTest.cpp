@@ -1,5 +1,5 @@
 // Tests of the peaks-file reader: both headers, the shared table rules, and one message per fault.
-#include "host/PeaksFile.h"
+#include "host/calibrate/PeaksFile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

@@ -1,5 +1,5 @@
 // Tests of the report's table of points: its columns, and the lines kept as runs.
-#include "host/PointTable.h"
+#include "host/report/PointTable.h"
 
 #include <gtest/gtest.h>
 

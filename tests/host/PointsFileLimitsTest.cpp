@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/HostTestSupport.h"
-#include "host/LineReader.h"
+#include "host/io/LineReader.h"
 
 namespace Tavix::Host {
 namespace {

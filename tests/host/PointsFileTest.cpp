@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
-#include "host/LineReader.h"
-#include "host/PointsFile.h"
+#include "host/io/LineReader.h"
+#include "host/report/PointsFile.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

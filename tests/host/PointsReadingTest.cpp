@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/HostErrors.h"
-#include "host/LineReader.h"
-#include "host/PointsReading.h"
+#include "host/io/LineReader.h"
+#include "host/report/PointsReading.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

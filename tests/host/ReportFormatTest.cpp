@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/NumberText.h"
-#include "host/ReportJson.h"
-#include "host/ReportText.h"
-#include "host/ReportWarnings.h"
+#include "host/report/ReportJson.h"
+#include "host/report/ReportText.h"
+#include "host/report/ReportWarnings.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {

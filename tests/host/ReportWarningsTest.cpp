@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ReportWarnings.h"
+#include "host/report/ReportWarnings.h"
 
 namespace Tavix::Host {
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "host/HostTestSupport.h"
-#include "host/PlotAxis.h"
-#include "host/ResidualPlot.h"
-#include "host/ResidualPoints.h"
+#include "host/plot/PlotAxis.h"
+#include "host/report/ResidualPlot.h"
+#include "host/report/ResidualPoints.h"
 
 namespace Tavix::Host {
 namespace {

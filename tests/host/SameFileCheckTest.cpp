@@ -1,5 +1,5 @@
 // Tests of the check that an output is none of the input files.
-#include "host/SameFileCheck.h"
+#include "host/io/SameFileCheck.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
 #include "host/HostTestSupport.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

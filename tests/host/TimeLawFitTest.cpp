@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/HostErrors.h"
 #include "host/ReferenceCalibration.h"
-#include "host/TimeLaw.h"
-#include "host/TimeLawFit.h"
+#include "host/fit/TimeLaw.h"
+#include "host/fit/TimeLawFit.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/HostModules.h"
 #include "host/HostTestSupport.h"
+#include "host/components/ComponentModules.h"
 #include "support/ModulePaths.h"
 
 namespace Tavix::Host {

@@ -1,0 +1,112 @@
+// `tavix-calib apply`: the m/z of every peak of a file under a calibration.
+#include "host/apply/ApplyRun.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "Tavix/QMF/IException.h"
+#include "host/calibrate/PeakReadAhead.h"
+#include "host/calibrate/PeaksFile.h"
+#include "host/support/Failures.h"
+#include "host/text/BufferedOutput.h"
+#include "host/text/ChunkedFormatting.h"
+
+namespace Tavix::Host {
+namespace {
+
+using ExceptionPtr = QMF::CQMFPtr<QMF::IException>;
+
+/// Decimals of the m/z: 10 nDa, 1e-5 ppm at m/z 1000, far below what any calibration resolves.
+constexpr int kMassDecimals = 8;
+/// Room for one line: two shortest doubles (at most 24 characters each), a comma, a newline.
+constexpr std::size_t kLineCapacity = 64;
+
+char* PutNumber(char* out, double value) {
+  return std::to_chars(out, out + kLineCapacity / 2, value).ptr;
+}
+
+/// 10^kMassDecimals.
+constexpr double kMassScale = 1e8;
+constexpr std::uint64_t kMassScaleInteger = 100000000;
+/// Masses from this on take the shortest form: their scaled value would pass 2^53, where the
+/// integer arithmetic below stops being exact.
+constexpr double kLargestFixedMass = 0x1p53 / kMassScale;
+constexpr std::uint64_t kDecimalBase = 10;
+
+/// The m/z with kMassDecimals decimals: the mass times 10^8, rounded to an integer, written
+/// with the point put in. The product is rounded once before the integer rounding, so a mass
+/// within a few 1e-17 Da of a rounding midpoint may show the other neighbour in the last digit;
+/// the exact fixed form (to_chars) costs three times as much, for digits that lie far below
+/// any calibration's accuracy.
+char* PutMass(char* out, double mass) {
+  if (!(mass >= 0.0 && mass < kLargestFixedMass)) return PutNumber(out, mass);
+  const auto scaled = static_cast<std::uint64_t>(std::llround(mass * kMassScale));
+  out = std::to_chars(out, out + kLineCapacity / 2, scaled / kMassScaleInteger).ptr;
+  *out++ = '.';
+  std::uint64_t fraction = scaled % kMassScaleInteger;
+  for (int digit = kMassDecimals - 1; digit >= 0; --digit) {
+    out[digit] = static_cast<char>('0' + fraction % kDecimalBase);
+    fraction /= kDecimalBase;
+  }
+  return out + kMassDecimals;
+}
+
+}  // namespace
+
+ApplySummary WriteCalibratedPeaks(ByteSource& peaks, const std::string& sourceName,
+                                  const TransformatorPtr& chain, std::ostream& out) {
+  ApplySummary summary;
+  BufferedOutput output(out);
+  output.Append("raw,mz\n");
+  std::vector<double> raws;
+  std::vector<double> masses;
+  std::vector<char> refused;  // not vector<bool>: read from several threads
+  raws.reserve(kApplyChunkPeaks);
+  ReadPeaksAhead(peaks, sourceName, kApplyChunkPeaks, [&](const std::vector<Peak>& chunk) {
+    raws.clear();
+    for (const Peak& peak : chunk) raws.push_back(peak.raw);
+    refused.assign(chunk.size(), 0);
+    try {
+      chain->RawToMassVector(raws, masses);
+    } catch (const ExceptionPtr&) {
+      // One value spoils the whole vector: convert this chunk one by one to find which.
+      masses.assign(chunk.size(), 0.0);
+      for (std::size_t i = 0; i < chunk.size(); ++i) {
+        try {
+          masses[i] = chain->RawToMass(raws[i]);
+        } catch (const ExceptionPtr& exception) {
+          refused[i] = 1;
+          if (summary.refused++ == 0) {
+            summary.firstRefusedLine = chunk[i].line;
+            summary.firstRefusedReason = exception->GetMessage();
+          }
+        }
+      }
+    }
+    if (masses.size() != chunk.size()) {
+      throw DataError(sourceName + ": RawToMassVector returned " + std::to_string(masses.size()) +
+                      " masses for " + std::to_string(chunk.size()) + " peaks");
+    }
+    // The rows of the chunk are formatted on several threads; they only read the vectors.
+    FormatInChunks(
+        chunk.size(),
+        [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
+          for (std::size_t i = first; i < last; ++i) {
+            char* line = piece.Reserve(kLineCapacity);
+            char* end = PutNumber(line, raws[i]);
+            *end++ = ',';
+            if (!refused[i]) end = PutMass(end, masses[i]);
+            *end++ = '\n';
+            piece.Commit(end);
+          }
+        },
+        output);
+    summary.peaks += chunk.size();
+  });
+  output.Flush();
+  return summary;
+}
+
+}  // namespace Tavix::Host

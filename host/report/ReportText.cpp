@@ -1,0 +1,218 @@
+// The calibration report as text for a person.
+#include "host/report/ReportText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string_view>
+
+#include "host/report/ReportWarnings.h"
+#include "host/support/ConcurrentTasks.h"
+#include "host/text/BufferedOutput.h"
+#include "host/text/ChunkedFormatting.h"
+#include "host/text/NumberText.h"
+
+namespace Tavix::Host {
+namespace {
+
+/// Decimals of the table: flight times to 0.1 ps, masses to 1 µDa, errors to 0.001 ppm, finer
+/// than anything the sample's noise of about 1 ppm resolves.
+constexpr int kRawDecimals = 4;
+constexpr int kMassDecimals = 6;
+constexpr int kPpmDecimals = 3;
+/// Spaces between table columns, and before the first.
+constexpr std::size_t kColumnGap = 3;
+/// Points from which the columns are measured on threads of their own.
+constexpr std::size_t kParallelMeasureFrom = 65536;
+constexpr std::size_t kIndent = 2;
+
+/// One column of the points table: its title over right-aligned fixed-point numbers.
+struct Column {
+  const char* title;
+  const std::vector<double> PointTable::*values;
+  int decimals;
+  bool plusSign;  // positive values are written with '+'
+};
+
+const Column kColumns[] = {
+    {"raw [ns]", &PointTable::raws, kRawDecimals, false},
+    {"reference m/z [Da]", &PointTable::referenceMasses, kMassDecimals, false},
+    {"calibrated m/z [Da]", &PointTable::masses, kMassDecimals, false},
+    {"error [ppm]", &PointTable::errorsPpm, kPpmDecimals, true},
+};
+constexpr std::size_t kColumnCount = std::size(kColumns);
+
+/// Finite positive values of a '+' column carry the sign; markers of non-finite values do not.
+bool HasPlusSign(const Column& column, double value) {
+  return column.plusSign && value > 0.0 && std::isfinite(value);
+}
+
+std::size_t CellLength(const Column& column, double value) {
+  NumberTextBuffer buffer;
+  return FormatFixedInto(buffer, value, column.decimals).size() +
+         (HasPlusSign(column, value) ? 1 : 0);
+}
+
+/// The widths of the table's columns, and whether a cell holds a non-finite marker.
+struct TableLayout {
+  std::array<std::size_t, kColumnCount> widths{};
+  std::size_t rowBound = 0;  // bytes a row can take at most, whatever the widths
+  bool hasNonFinite = false;
+};
+
+// A column is as wide as its longest cell. The fixed form's length grows with the magnitude
+// among values of one sign bit (to_chars rounds exactly, so a larger magnitude never rounds to
+// fewer integer digits, and the '+' goes with every positive value), so of those only the
+// largest magnitude of each sign needs formatting. The other forms (scientific notation from
+// kLargestFixedMagnitude on, the markers of nan and inf) have lengths of their own; they are
+// formatted one by one.
+struct ColumnMeasure {
+  std::size_t width = 0;
+  bool hasNonFinite = false;
+};
+
+// One column: the largest magnitudes of each sign in locals (a running maximum kept in memory
+// would make each value wait for the store of the one before).
+ColumnMeasure MeasureColumn(const Column& column, const std::vector<double>& values) {
+  constexpr double kNone = -1.0;
+  double widestClear = kNone;  // sign bit clear
+  double widestSet = kNone;    // sign bit set
+  ColumnMeasure measure;
+  measure.width = std::strlen(column.title);
+  for (const double value : values) {
+    const double magnitude = std::fabs(value);
+    if (magnitude < kLargestFixedMagnitude) {
+      const bool set = std::signbit(value);
+      widestSet = set ? std::max(widestSet, magnitude) : widestSet;
+      widestClear = set ? widestClear : std::max(widestClear, magnitude);
+    } else {
+      measure.width = std::max(measure.width, CellLength(column, value));
+      measure.hasNonFinite = measure.hasNonFinite || !std::isfinite(value);
+    }
+  }
+  if (widestClear != kNone)
+    measure.width = std::max(measure.width, CellLength(column, widestClear));
+  if (widestSet != kNone) measure.width = std::max(measure.width, CellLength(column, -widestSet));
+  return measure;
+}
+
+// The columns are measured side by side, each on a thread of its own for a long table.
+TableLayout MeasureTable(const PointTable& points) {
+  std::array<ColumnMeasure, kColumnCount> measures{};
+  const auto measure = [&](std::size_t c) {
+    measures[c] = MeasureColumn(kColumns[c], points.*kColumns[c].values);
+  };
+  if (points.size() >= kParallelMeasureFrom) {
+    RunConcurrently(kColumnCount, measure);
+  } else {
+    for (std::size_t c = 0; c < kColumnCount; ++c) measure(c);
+  }
+  TableLayout layout;
+  constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;     // a number and its '+'
+  layout.rowBound = kIndent + (kColumnCount - 1) * kColumnGap + 1;  // and the '\n'
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    layout.widths[c] = measures[c].width;
+    layout.hasNonFinite = layout.hasNonFinite || measures[c].hasNonFinite;
+    layout.rowBound += std::max(layout.widths[c], kLongestCell);
+  }
+  return layout;
+}
+
+/// `sign` and `text` right-aligned in `width`, after `spaces` spaces, written from `out` on.
+char* PutCell(char* out, std::size_t spaces, std::size_t width, std::string_view sign,
+              std::string_view text) {
+  const std::size_t length = sign.size() + text.size();
+  out = std::fill_n(out, spaces + (width > length ? width - length : 0), ' ');
+  out = std::copy(sign.begin(), sign.end(), out);
+  return std::copy(text.begin(), text.end(), out);
+}
+
+std::size_t SpacesBefore(std::size_t column) { return column > 0 ? kColumnGap : kIndent; }
+
+// Each row is formatted straight into the output: one Reserve for the row, no strings. The room
+// reserved holds a row of the widest cells any number can give, whatever the widths.
+void PutRow(const PointTable& points, std::size_t index, const TableLayout& layout,
+            BufferedOutput& output) {
+  NumberTextBuffer buffer;
+  char* out = output.Reserve(layout.rowBound);
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    const Column& column = kColumns[c];
+    const double value = (points.*column.values)[index];
+    out = PutCell(out, SpacesBefore(c), layout.widths[c], HasPlusSign(column, value) ? "+" : "",
+                  FormatFixedInto(buffer, value, column.decimals));
+  }
+  *out++ = '\n';
+  output.Commit(out);
+}
+
+// The rows are independent once the widths are known, so a long table is formatted in chunks
+// on several threads; the text is the same as row after row.
+void WriteTable(const PointTable& points, const TableLayout& layout, BufferedOutput& output) {
+  char* out = output.Reserve(layout.rowBound);
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    out = PutCell(out, SpacesBefore(c), layout.widths[c], "", kColumns[c].title);
+  }
+  *out++ = '\n';
+  output.Commit(out);
+  FormatInChunks(
+      points.size(),
+      [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
+        for (std::size_t i = first; i < last; ++i) PutRow(points, i, layout, piece);
+      },
+      output);
+}
+
+std::string UnbiasedText(double value) {
+  if (value == kUnbiasedDeviationUnavailable) return "-1 (cannot be formed)";
+  return FormatFixed(value, kPpmDecimals) + " ppm";
+}
+
+}  // namespace
+
+void WriteReportText(const CalibrationReport& report, std::ostream& out) {
+  BufferedOutput output(out);
+  const std::string indent(kIndent, ' ');
+  std::string text = "Calibration report: " + report.source + " (" +
+                     std::to_string(report.points.size()) + " points)\n\n";
+  text += "Model:  " + ModelName(report.model) + ", " + LawFormula(report.model) +
+          "  (t: flight time in ns, m: m/z in Da)\n";
+  text += std::string("Constants (") +
+          (report.fitted ? "fitted by linear least squares" : "as given") + "):\n";
+  for (std::size_t j = 0; j < report.constants.size(); ++j) {
+    text += indent + "c" + std::to_string(j + 1) + " = " + FormatShortest(report.constants[j]) +
+            " " + ConstantUnit(j) + "\n";
+  }
+  text += "Chain (outermost first):\n";
+  for (const std::string& level : report.chain) text += indent + level + "\n";
+  text += "\nPoints (error = (calibrated - reference) / reference * 1e6):\n";
+  output.Append(text);
+
+  const TableLayout layout = MeasureTable(report.points);
+  WriteTable(report.points, layout, output);
+
+  const std::string used = std::to_string(report.degreesOfFreedomUsed);
+  text = "\nDeviation of the errors from zero (divisor n - 1):\n";
+  text += indent + "stdDev            = " + FormatFixed(report.stdDev, kMassDecimals) + " Da\n";
+  text += indent + "stdDevPpm         = " + FormatFixed(report.stdDevPpm, kPpmDecimals) + " ppm\n";
+  text += indent + "stdDevPpmUnbiased = " + UnbiasedText(report.stdDevPpmUnbiased) +
+          "  (divisor n - k with k = " + used + " constants fitted, bias-corrected)\n";
+  const bool figureNonFinite = !std::isfinite(report.stdDev) || !std::isfinite(report.stdDevPpm) ||
+                               !std::isfinite(report.stdDevPpmUnbiased);
+  if (layout.hasNonFinite || figureNonFinite) {
+    text += "\nNot finite: " + std::string(kPlusInfinityText) + ", " +
+            std::string(kMinusInfinityText) + " and " + std::string(kNotANumberText) +
+            " above stand for figures that are not finite numbers.\n";
+  }
+  output.Append(text);
+  output.Flush();
+}
+
+std::string FormatReportText(const CalibrationReport& report) {
+  std::ostringstream text;
+  WriteReportText(report, text);
+  return text.str();
+}
+
+}  // namespace Tavix::Host

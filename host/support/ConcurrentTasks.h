@@ -1,0 +1,22 @@
+// Running a few independent tasks at once, with the outcome of running them one after another.
+//
+//   RunConcurrently(3, [&](std::size_t task) { figure[task] = Compute(task); });
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace Tavix::Host {
+
+/// Runs task(0) … task(count − 1), each on a thread of its own (task 0 on the calling thread),
+/// and returns when all have ended. Where the system starts no more threads, the tasks left run
+/// on the calling thread. When tasks throw, the exception of the lowest-numbered one is rethrown,
+/// as if the tasks had run in order and the first failure had stopped them; the tasks must
+/// therefore be independent, and only read what they share.
+void RunConcurrently(std::size_t count, const std::function<void(std::size_t task)>& task);
+
+/// The threads a stage of the host spreads its work over: as many as the machine runs at once,
+/// at most 8.
+unsigned WorkerThreadCount();
+
+}  // namespace Tavix::Host

@@ -1,0 +1,217 @@
+// JsonWriter: JSON text written as it goes, in the layout of an indented dump.
+#include "host/text/JsonWriter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace Tavix::Host {
+namespace {
+
+/// Spaces per nesting level.
+constexpr std::size_t kIndentPerLevel = 2;
+/// Room for the shortest round-trip text of any double ("-2.2250738585072014e-308" is 24) and
+/// of any 64-bit integer (20 digits).
+constexpr std::size_t kNumberCapacity = 32;
+
+/// U+FFFD REPLACEMENT CHARACTER in UTF-8.
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+constexpr unsigned char kFirstNonControl = 0x20;
+constexpr unsigned char kFirstNonAscii = 0x80;
+
+/// The range a continuation byte must lie in at its place of a sequence.
+struct ByteRange {
+  unsigned char low;
+  unsigned char high;
+};
+constexpr ByteRange kContinuation{0x80, 0xBF};
+
+/// The well-formed UTF-8 sequences (Unicode's table of them): what a lead byte allows as the
+/// byte after it, and how many continuation bytes follow in all. Other lead bytes (80..C1,
+/// F5..FF) are ill-formed alone.
+struct Utf8Lead {
+  unsigned char lowLead;
+  unsigned char highLead;
+  ByteRange second;       // the first continuation byte's range: it excludes overlong forms,
+                          // surrogates and code points above U+10FFFF
+  std::size_t following;  // continuation bytes after the lead
+};
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, {0x80, 0xBF}, 1}, {0xE0, 0xE0, {0xA0, 0xBF}, 2}, {0xE1, 0xEC, {0x80, 0xBF}, 2},
+    {0xED, 0xED, {0x80, 0x9F}, 2}, {0xEE, 0xEF, {0x80, 0xBF}, 2}, {0xF0, 0xF0, {0x90, 0xBF}, 3},
+    {0xF1, 0xF3, {0x80, 0xBF}, 3}, {0xF4, 0xF4, {0x80, 0x8F}, 3},
+};
+
+bool InRange(unsigned char byte, ByteRange range) {
+  return byte >= range.low && byte <= range.high;
+}
+
+/// The length of the well-formed UTF-8 sequence that starts `text` (which starts with a byte
+/// from 80 on), or 0 with `illFormed` set to the length of its maximal ill-formed part: the
+/// lead and the continuation bytes that were right so far, at least 1.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t& illFormed) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  for (const Utf8Lead& form : kUtf8Leads) {
+    if (lead < form.lowLead || lead > form.highLead) continue;
+    for (std::size_t i = 1; i <= form.following; ++i) {
+      const ByteRange range = i == 1 ? form.second : kContinuation;
+      if (i >= text.size() || !InRange(static_cast<unsigned char>(text[i]), range)) {
+        illFormed = i;
+        return 0;
+      }
+    }
+    return form.following + 1;
+  }
+  illFormed = 1;
+  return 0;
+}
+
+/// The escape of a byte below 0x20 (or of '"' and '\\'), or an empty view if it needs \u00xx.
+std::string_view ShortEscape(char c) {
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\b':
+      return "\\b";
+    case '\f':
+      return "\\f";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      return {};
+  }
+}
+
+void AppendControlEscape(BufferedOutput& output, unsigned char byte) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  const char escape[] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+  output.Append(std::string_view(escape, sizeof escape));
+}
+
+/// Whether a byte of a string is written other than as it is, or may be (from 0x80 on, UTF-8
+/// is checked).
+bool NeedsCare(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < kFirstNonControl || byte >= kFirstNonAscii || c == '"' || c == '\\';
+}
+
+void AppendQuoted(BufferedOutput& output, std::string_view text) {
+  // Most strings (every key) are plain ASCII: those go out in one piece.
+  constexpr std::size_t kQuotes = 2;
+  if (text.size() <= BufferedOutput::kBlockSize - kQuotes &&
+      std::none_of(text.begin(), text.end(), NeedsCare)) {
+    char* out = output.Reserve(text.size() + kQuotes);
+    *out++ = '"';
+    out = std::copy(text.begin(), text.end(), out);
+    *out++ = '"';
+    output.Commit(out);
+    return;
+  }
+  output.Append('"');
+  std::size_t plainFrom = 0;  // the bytes from here on are copied as they are, in one piece
+  std::size_t i = 0;
+  const auto flushPlain = [&] { output.Append(text.substr(plainFrom, i - plainFrom)); };
+  while (i < text.size()) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= kFirstNonAscii) {
+      std::size_t illFormed = 0;
+      const std::size_t length = Utf8SequenceLength(text.substr(i), illFormed);
+      if (length > 0) {
+        i += length;
+        continue;
+      }
+      flushPlain();
+      output.Append(kReplacementCharacter);
+      i += illFormed;
+      plainFrom = i;
+      continue;
+    }
+    const std::string_view escape = ShortEscape(c);
+    if (!escape.empty() || byte < kFirstNonControl) {
+      flushPlain();
+      if (!escape.empty()) {
+        output.Append(escape);
+      } else {
+        AppendControlEscape(output, byte);
+      }
+      plainFrom = i + 1;
+    }
+    ++i;
+  }
+  flushPlain();
+  output.Append('"');
+}
+
+}  // namespace
+
+void JsonWriter::Open(char bracket) {
+  assert(m_depth < kMaxDepth && "the JSON value nests deeper than JsonWriter::kMaxDepth");
+  m_output->Append(bracket);
+  m_hasValues[++m_depth] = false;
+}
+
+void JsonWriter::Close(char bracket) {
+  assert(m_depth > 0 && "JsonWriter::Close without an open container");
+  if (m_hasValues[m_depth]) NewLine(false, m_depth - 1);
+  --m_depth;
+  m_output->Append(bracket);
+}
+
+void JsonWriter::Element() {
+  NewLine(m_hasValues[m_depth], m_depth);
+  m_hasValues[m_depth] = true;
+}
+
+void JsonWriter::Field(std::string_view key) {
+  Element();
+  AppendQuoted(*m_output, key);
+  m_output->Append(": ");
+}
+
+void JsonWriter::Number(double value) {
+  if (!std::isfinite(value)) {
+    String(std::isnan(value) ? kJsonNotANumber
+                             : (value > 0.0 ? kJsonPlusInfinity : kJsonMinusInfinity));
+    return;
+  }
+  char* const text = m_output->Reserve(kNumberCapacity);
+  const std::to_chars_result result = std::to_chars(text, text + kNumberCapacity, value);
+  assert(result.ec == std::errc() && "kNumberCapacity holds every double");
+  m_output->Commit(result.ptr);
+}
+
+void JsonWriter::Unsigned(std::uint64_t value) {
+  char* const text = m_output->Reserve(kNumberCapacity);
+  m_output->Commit(std::to_chars(text, text + kNumberCapacity, value).ptr);
+}
+
+void JsonWriter::Boolean(bool value) { m_output->Append(value ? "true" : "false"); }
+
+void JsonWriter::String(std::string_view text) { AppendQuoted(*m_output, text); }
+
+JsonWriter JsonWriter::Continuation(BufferedOutput& piece, bool valuesBefore) const {
+  JsonWriter continuation(piece);
+  continuation.m_depth = m_depth;
+  continuation.m_hasValues[m_depth] = valuesBefore;
+  return continuation;
+}
+
+void JsonWriter::NewLine(bool comma, std::size_t depth) {
+  const std::size_t indent = depth * kIndentPerLevel;
+  char* out = m_output->Reserve(indent + 2);
+  if (comma) *out++ = ',';
+  *out++ = '\n';
+  m_output->Commit(std::fill_n(out, indent, ' '));
+}
+
+}  // namespace Tavix::Host
