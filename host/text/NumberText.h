@@ -60,7 +60,18 @@ std::string_view FormatFixedInto(NumberTextBuffer& buffer, double value, int dec
 /// `value` in scientific notation with `significantDigits` digits.
 std::string FormatScientific(double value, int significantDigits);
 
-/// The shortest text that reads back to exactly `value`.
+/// The room WriteShortest needs: its text is at most 24 characters
+/// ("-2.2250738585072014e-308"), but it places its digits by copies of fixed size, which may
+/// write past the text's end.
+inline constexpr std::size_t kShortestTextCapacity = 48;
+
+/// Writes the shortest text that reads back to exactly `value` at `out`, which has room for
+/// kShortestTextCapacity characters, and returns its end: the text of std::to_chars(out, end,
+/// value), byte for byte ("100", "0.1", "1e-05", "-0", "inf", "nan"), in a fraction of its time.
+/// The bytes after the end, up to the room's, are left undefined.
+char* WriteShortest(char* out, double value);
+
+/// The shortest text that reads back to exactly `value` (WriteShortest's).
 std::string FormatShortest(double value);
 
 /// `text` in single quotes for a one-line message: control and non-ASCII bytes as \xNN, and
