@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "host/text/ParsePowersOfFive.h"
 #include "host/text/ShortestPowersOfTen.h"
 
 namespace Tavix::Host {
@@ -38,25 +39,6 @@ std::string_view ToCharsInto(NumberTextBuffer& buffer, double value, std::chars_
 /// is the last), and a report uses at most 10^6.
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-/// The same powers as integers, to split the rounded scaled value at the point.
-constexpr std::uint64_t kIntegerPowersOfTen[] = {1ULL,
-                                                 10ULL,
-                                                 100ULL,
-                                                 1000ULL,
-                                                 10000ULL,
-                                                 100000ULL,
-                                                 1000000ULL,
-                                                 10000000ULL,
-                                                 100000000ULL,
-                                                 1000000000ULL,
-                                                 10000000000ULL,
-                                                 100000000000ULL,
-                                                 1000000000000ULL,
-                                                 10000000000000ULL,
-                                                 100000000000000ULL,
-                                                 1000000000000000ULL};
-static_assert(std::size(kPowersOfTen) == std::size(kIntegerPowersOfTen),
-              "both tables of powers of ten must cover the same decimal counts");
 constexpr int kMaxQuickDecimals = static_cast<int>(std::size(kPowersOfTen)) - 1;
 /// Below 2^52 every midpoint k + 0.5 between integers is a double, and the rounded integer
 /// fits the 64-bit integer it is printed from.
@@ -71,6 +53,9 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 constexpr std::uint64_t kPairBase = 100;
 constexpr std::uint64_t kDigitBase = 10;
+constexpr std::uint64_t kHundredMillion = 100000000;
+/// The digit '0' in every byte of a word.
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
 
 /// Writes the last two digits of `value` before `end`; returns value / 100.
 std::uint64_t PutLastPair(char*& end, std::uint64_t value) {
@@ -119,17 +104,19 @@ std::optional<std::string_view> QuickFixedInto(NumberTextBuffer& buffer, double 
   if (fraction == 0.5) return std::nullopt;
   const std::uint64_t rounded = whole + (fraction > 0.5 ? 1U : 0U);
 
-  // From the last digit back: the decimals, the point, the integer part (at least "0"), and the
-  // sign, "-0.000" included, as to_chars writes them.
-  const std::uint64_t unit = kIntegerPowersOfTen[decimals];
-  const std::uint64_t integerPart = rounded / unit;
+  // The rounded integer's digits from the last one back (at least one before the point, "0"
+  // included), then its integer digits moved one place to the front and the point put in, and
+  // the sign, "-0.000" included, as to_chars writes them. No division by the variable power of
+  // ten: the digits go two at a time by divisions by the constant 100.
   char* const end = buffer.data() + buffer.size();
-  char* first = end;
+  char* first = PutIntegerBefore(end, rounded);
+  char* const point = end - decimals;
+  while (first >= point) *--first = '0';
   if (decimals > 0) {
-    first = PutDigitsBefore(first, rounded - integerPart * unit, decimals);
-    *--first = '.';
+    for (char* digit = first - 1; digit + 1 < point; ++digit) digit[0] = digit[1];
+    point[-1] = '.';
+    --first;
   }
-  first = PutIntegerBefore(first, integerPart);
   if (std::signbit(value)) *--first = '-';
   return std::string_view(first, static_cast<std::size_t>(end - first));
 }
@@ -263,7 +250,6 @@ std::uint64_t EightDigitLanes(std::uint32_t value) {
   return upper | ((lanes - upper * kDigitBase) << 8);  // 8 lanes of 1 digit
 }
 
-constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
 /// Decimal digits of the shortest forms: 17 always suffice for a double.
 constexpr int kMaxShortestDigits = 17;
 constexpr std::uint64_t kIntegerPowersOf10To17[] = {1ULL,
@@ -308,7 +294,6 @@ char* PutShortestDecimal(char* out, Decimal decimal, bool exact) {
   const int point = decimal.exponent + count;
   // floor(digits17 / 10^8) and floor(that / 10^8), by multiplications: 193428131138340668 is
   // ceil(2^84 / 10^8) and 1441151881 ceil(2^57 / 10^8), exact for these ranges.
-  constexpr std::uint64_t kHundredMillion = 100000000;
   const std::uint64_t upperNine = MultiplyHigh(digits17, 193428131138340668ULL) >> 20;
   const auto low8 = static_cast<std::uint32_t>(digits17 - upperNine * kHundredMillion);
   const auto first = static_cast<std::uint32_t>((upperNine * 1441151881ULL) >> 57);
@@ -366,6 +351,102 @@ char* PutShortestDecimal(char* out, Decimal decimal, bool exact) {
   return out + exponentDigits;
 }
 
+// Reading: the decimal's digits (up to 19 significant ones) and its power of ten, then the
+// double nearest to it. Where the digits fit a double's significand and the power of ten is
+// one too (up to 10^22), one division or multiplication rounds the exact quotient or product
+// once, which is the nearest double (Clinger). Otherwise the digits times the 128-bit power of
+// five give the significand and its rounding (Eisel and Lemire): the product's upper bits
+// decide, save where they cannot, and those cases are left to from_chars.
+
+/// Powers of ten that are exact doubles: 10^22 is the last (5^22 < 2^53).
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPowerOfTen = static_cast<int>(std::size(kExactPowersOfTen)) - 1;
+/// Integers up to 2^53 are exact doubles.
+constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
+/// Significant digits that always fit 64 bits.
+constexpr int kMaxParsedDigits = 19;
+/// Exponent digits beyond which the value is 0 or infinite anyway: from_chars decides.
+constexpr int kMaxExponentValue = 100000;
+/// The lowest 9 bits of the product's upper half: all ones means the truncated table entry may
+/// have cut off a carry into the significand's bits, so the lower entry is multiplied in too.
+constexpr std::uint64_t kPrecisionMask = 0x1FF;
+/// floor(q * log2(10)) + 63 as ((217706 * q) >> 16) + 63: 217706 is log2(10) * 2^16, rounded.
+constexpr std::int64_t kLog2Of10Times2To16 = 217706;
+/// Decimal exponents whose products can lie exactly halfway between two doubles, where the
+/// rounding goes to even: 5^q fits 64 bits up to q = 23, and 2^-q with q >= -4 keeps the tie.
+constexpr int kLowestTieExponent = -4;
+constexpr int kHighestTieExponent = 23;
+constexpr int kDoubleExponentBias = 1023;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// Whether the 8 bytes at `text` are all digits, and if so their value: the bytes as one
+/// word, tested all at once (each byte 0x30..0x39: its high half 3, and adding 6 keeps it), then
+/// pairs, quadruples and the whole combined by three multiplications (each lane's digits
+/// weighted by 10, 100 and 10^4).
+bool EightDigits(const char* text, std::uint64_t& value) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, sizeof word);
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kSix = 0x0606060606060606ULL;
+  constexpr std::uint64_t kThrees = 0x3333333333333333ULL;
+  if (((word & kHighHalves) | (((word + kSix) & kHighHalves) >> 4)) != kThrees) return false;
+  word -= kAsciiZeros;
+  word = word * 10 + (word >> 8);  // pairs in the even bytes
+  constexpr std::uint64_t kPairMask = 0x000000FF000000FFULL;
+  constexpr std::uint64_t kPairWeights = 100 + (1000000ULL << 32);
+  constexpr std::uint64_t kQuadWeights = 1 + (10000ULL << 32);
+  value = (((word & kPairMask) * kPairWeights) + (((word >> 16) & kPairMask) * kQuadWeights)) >> 32;
+  return true;
+}
+
+struct Product128 {
+  std::uint64_t upper;
+  std::uint64_t lower;
+};
+
+Product128 Multiply(std::uint64_t a, std::uint64_t b) { return {MultiplyHigh(a, b), a * b}; }
+
+/// The double nearest to digits * 10^q (digits > 0), in bits, or nothing where the product
+/// cannot decide, the value is subnormal or it overflows.
+std::optional<std::uint64_t> NearestDoubleBits(std::uint64_t digits, int q) {
+  if (q < kParseLowestPowerOfFive || q > kParseHighestPowerOfFive) return std::nullopt;
+  const int leadingZeros = LeadingZeroBits(digits);
+  digits <<= leadingZeros;
+  const ParsePowerOfFive& power = kParsePowersOfFive[q - kParseLowestPowerOfFive];
+  Product128 product = Multiply(digits, power.upper);
+  if ((product.upper & kPrecisionMask) == kPrecisionMask) {
+    const std::uint64_t carry = MultiplyHigh(digits, power.lower);
+    product.lower += carry;
+    if (carry > product.lower) ++product.upper;
+    if ((product.upper & kPrecisionMask) == kPrecisionMask && product.lower == ~std::uint64_t{0}) {
+      return std::nullopt;
+    }
+  }
+  const int upperBit = static_cast<int>(product.upper >> 63);
+  const int shift = upperBit + 64 - kSignificandBits - 3;
+  std::uint64_t significand = product.upper >> shift;
+  int biased = static_cast<int>(((kLog2Of10Times2To16 * q) >> 16) + 63) + upperBit - leadingZeros +
+               kDoubleExponentBias;
+  if (biased <= 0) return std::nullopt;
+  // Exactly halfway between two doubles: round to the even one instead of up.
+  if (product.lower <= 1 && q >= kLowestTieExponent && q <= kHighestTieExponent &&
+      (significand & 3) == 1 && (significand << shift) == product.upper) {
+    significand &= ~std::uint64_t{1};
+  }
+  significand += significand & 1;
+  significand >>= 1;
+  if (significand >= (kHiddenBit << 1)) {
+    significand = kHiddenBit;
+    ++biased;
+  }
+  if (biased >= static_cast<int>(kExponentMask)) return std::nullopt;
+  return (static_cast<std::uint64_t>(biased) << kSignificandBits) |
+         (significand & kSignificandMask);
+}
+
 std::string_view ScientificInto(NumberTextBuffer& buffer, double value, int significantDigits) {
   if (!std::isfinite(value)) {
     return std::string_view(
@@ -378,6 +459,74 @@ std::string_view ScientificInto(NumberTextBuffer& buffer, double value, int sign
 }
 
 }  // namespace
+
+std::from_chars_result ParseDouble(const char* first, const char* last, double& value) {
+  const auto general = [&] {
+    return std::from_chars(first, last, value, std::chars_format::general);
+  };
+  const char* p = first;
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  const char* const start = p;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int exponent = 0;
+  while (p != last && *p == '0') ++p;
+  for (; p != last && IsDigit(*p); ++p, ++significant) {
+    digits = digits * kDigitBase + static_cast<std::uint64_t>(*p - '0');
+  }
+  bool anyDigit = p != start;
+  if (p != last && *p == '.') {
+    const char* const fraction = ++p;
+    if (significant == 0) {
+      for (; p != last && *p == '0'; ++p) --exponent;
+    }
+    // Eight digits at a time where they are there: the chain of one multiplication per digit is
+    // what a long fraction costs.
+    constexpr int kChunkDigits = 8;
+    std::uint64_t chunk = 0;
+    while (last - p >= kChunkDigits && significant + kChunkDigits <= kMaxParsedDigits &&
+           EightDigits(p, chunk)) {
+      digits = digits * kHundredMillion + chunk;
+      p += kChunkDigits;
+      significant += kChunkDigits;
+      exponent -= kChunkDigits;
+    }
+    for (; p != last && IsDigit(*p); ++p, ++significant, --exponent) {
+      digits = digits * kDigitBase + static_cast<std::uint64_t>(*p - '0');
+    }
+    anyDigit = anyDigit || p != fraction;
+  }
+  if (!anyDigit || significant > kMaxParsedDigits) return general();
+  if (p != last && (*p == 'e' || *p == 'E')) {
+    const char* e = p + 1;
+    const bool negativeExponent = e != last && *e == '-';
+    if (e != last && (*e == '+' || *e == '-')) ++e;
+    if (e == last || !IsDigit(*e)) return general();
+    int written = 0;
+    for (; e != last && IsDigit(*e); ++e) {
+      if (written >= kMaxExponentValue) return general();
+      written = written * static_cast<int>(kDigitBase) + (*e - '0');
+    }
+    exponent += negativeExponent ? -written : written;
+    p = e;
+  }
+  double magnitude = 0.0;
+  if (digits == 0) {
+    magnitude = 0.0;
+  } else if (digits <= kLargestExactInteger && exponent >= -kLargestExactPowerOfTen &&
+             exponent <= kLargestExactPowerOfTen) {
+    const auto exact = static_cast<double>(digits);
+    magnitude =
+        exponent < 0 ? exact / kExactPowersOfTen[-exponent] : exact * kExactPowersOfTen[exponent];
+  } else if (const std::optional<std::uint64_t> bits = NearestDoubleBits(digits, exponent)) {
+    std::memcpy(&magnitude, &*bits, sizeof magnitude);
+  } else {
+    return general();
+  }
+  value = negative ? -magnitude : magnitude;
+  return {p, std::errc()};
+}
 
 std::string_view TrimSpaces(std::string_view text) {
   const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
@@ -398,8 +547,7 @@ NumberStatus ParseFiniteDouble(std::string_view text, double& value) {
   if (text.empty()) return NumberStatus::kNotANumber;
   double parsed = 0.0;
   const char* const end = text.data() + text.size();
-  const std::from_chars_result result =
-      std::from_chars(text.data(), end, parsed, std::chars_format::general);
+  const std::from_chars_result result = ParseDouble(text.data(), end, parsed);
   if (result.ec == std::errc::result_out_of_range) return NumberStatus::kOutOfRange;
   if (result.ec != std::errc() || result.ptr != end) return NumberStatus::kNotANumber;
   if (!std::isfinite(parsed)) return NumberStatus::kNotFinite;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ enum class NumberStatus {
 /// no number anywhere. Surrounding spaces and tabs and one leading '+' are accepted. `value` is
 /// written only on kOk.
 NumberStatus ParseFiniteDouble(std::string_view text, double& value);
+
+/// std::from_chars(first, last, value, std::chars_format::general), its result and value
+/// exactly, for the plain decimal forms ("-118.0862", "1.5e-7", up to 19 significant digits)
+/// in a fraction of its time; every other text is from_chars's own.
+std::from_chars_result ParseDouble(const char* first, const char* last, double& value);
 
 /// A short phrase for a failed status ("is not a number", ...), to follow the quoted text.
 std::string DescribeNumberProblem(NumberStatus status);

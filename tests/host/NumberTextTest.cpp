@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -185,6 +186,97 @@ TEST(NumberTextTest, ShortestFormIsToCharsShortestFormByteForByte) {
   EXPECT_EQ(FormatShortest(0.1), "0.1");
   EXPECT_EQ(FormatShortest(1e-5), "1e-05");
   EXPECT_EQ(FormatShortest(4611686018427387904.0), "4611686018427387904");
+}
+
+// ParseDouble is from_chars (general) on every text: the same value bits, the same end and the
+// same error, on the plain forms it reads itself (Clinger's exact cases, the 128-bit products,
+// exact ties between two doubles) and on those it hands over.
+TEST(NumberTextTest, ParseDoubleIsFromCharsOnEveryText) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "0.0",
+                                    ".5",
+                                    "5.",
+                                    "-.5",
+                                    "1e",
+                                    "1e+",
+                                    "1e-",
+                                    "1E5",
+                                    "1e400",
+                                    "1e-400",
+                                    "4.9e-324",
+                                    "5e-324",
+                                    "2.2250738585072011e-308",
+                                    "2.2250738585072014e-308",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623159e308",
+                                    "9007199254740993",
+                                    "9007199254740992",
+                                    "9007199254740991",
+                                    "inf",
+                                    "nan",
+                                    "-inf",
+                                    "+1",
+                                    "",
+                                    "-",
+                                    "abc",
+                                    "1.5.3",
+                                    "1,5",
+                                    "12345678901234567890",
+                                    "1234567890123456789",
+                                    "0.0000000000000000001",
+                                    "1.00000000000000011102230246251565404236316680908203125",
+                                    "1e23",
+                                    "2.5",
+                                    "0.1",
+                                    "15102.02280561695,100",
+                                    "15102.213176677335",
+                                    "1e-5",
+                                    "1e22",
+                                    "1e-22",
+                                    "00012.500",
+                                    "123456789012345678e-50",
+                                    "7.2057594037927933e16",
+                                    "1e0000000000000000001"};
+  std::mt19937_64 random(20270102);
+  char text[64];
+  for (int i = 0; i < 100000; ++i) {
+    const double value = FromBits(random());
+    if (!std::isfinite(value)) continue;
+    texts.emplace_back(text, std::to_chars(text, text + sizeof text, value).ptr);
+    std::snprintf(text, sizeof text, "%.*e", static_cast<int>(random() % 20), value);
+    texts.emplace_back(text);
+    // Digit strings of every length with a point anywhere and an exponent or none.
+    std::string digits = random() % 2 != 0 ? "-" : "";
+    const int count = 1 + static_cast<int>(random() % 20);
+    for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
+    if (random() % 2 != 0) digits.insert(digits.size() - random() % (count + 1), ".");
+    if (random() % 2 != 0) digits += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+    texts.push_back(digits);
+    // Exactly halfway between a double and the next: the tie goes to the even one.
+    const double next = std::nextafter(value, std::numeric_limits<double>::infinity());
+    if (std::isfinite(next)) {
+      std::snprintf(text, sizeof text, "%.25Lg",
+                    (static_cast<long double>(value) + static_cast<long double>(next)) / 2);
+      texts.emplace_back(text);
+    }
+  }
+  std::size_t differences = 0;
+  for (const std::string& each : texts) {
+    double expected = -1.0;
+    double parsed = -1.0;
+    const char* const end = each.data() + each.size();
+    const std::from_chars_result a =
+        std::from_chars(each.data(), end, expected, std::chars_format::general);
+    const std::from_chars_result b = ParseDouble(each.data(), end, parsed);
+    const bool valueMatters = a.ec == std::errc();
+    if ((a.ptr != b.ptr || a.ec != b.ec ||
+         (valueMatters && std::memcmp(&expected, &parsed, sizeof parsed) != 0)) &&
+        ++differences <= 10) {
+      ADD_FAILURE() << "'" << each << "': from_chars " << expected << ", ParseDouble " << parsed;
+    }
+  }
+  EXPECT_EQ(differences, 0U);
 }
 
 TEST(NumberTextTest, FixedAndScientificFormsHaveTheAskedDigits) {
