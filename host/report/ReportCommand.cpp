@@ -68,7 +68,7 @@ int RunReportCommand(const ReportRequest& request, std::ostream& out, const Warn
   if (request.plotPath) {
     RefuseOutputThatIsAnInput("--plot", *request.plotPath, {request.pointsPath});
   }
-  PointTable points = ReadPointTableFile(request.pointsPath);
+  PointTable points = ReadPoints(request.pointsPath);
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
   const CalibrationReport report = WhileDoing(
       "computing the report", [&] { return RunReport(request, std::move(points), components); });
