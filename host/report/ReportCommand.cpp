@@ -68,7 +68,7 @@ int RunReportCommand(const ReportRequest& request, std::ostream& out, const Warn
   files.Reads("--points", request.pointsPath);
   if (request.plotPath) files.Writes("--plot", *request.plotPath);
   files.RefuseConflicts();
-  PointTable points = ReadPointTableFile(request.pointsPath);
+  PointTable points = ReadPoints(request.pointsPath);
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
   const CalibrationReport report = WhileDoing(
       "computing the report", [&] { return RunReport(request, std::move(points), components); });
