@@ -27,15 +27,6 @@ const PointField kPointFields[] = {
     {"errorPpm", &PointTable::errorsPpm},
 };
 
-void NumberArray(JsonWriter& json, const std::vector<double>& values) {
-  json.Open('[');
-  for (const double value : values) {
-    json.Element();
-    json.Number(value);
-  }
-  json.Close(']');
-}
-
 constexpr std::size_t kFieldCount = std::size(kPointFields);
 
 /// The text of a point object around its numbers, as the writer lays it out at the array's
@@ -126,7 +117,7 @@ void WriteReportJson(const CalibrationReport& report, std::ostream& out) {
   json.Field("model");
   json.String(ModelName(report.model));
   json.Field("constants");
-  NumberArray(json, report.constants);
+  json.NumberArray(report.constants);
   json.Field("fitted");
   json.Boolean(report.fitted);
   json.Field("points");
@@ -140,12 +131,7 @@ void WriteReportJson(const CalibrationReport& report, std::ostream& out) {
   json.Field("degreesOfFreedomUsed");
   json.Unsigned(report.degreesOfFreedomUsed);
   json.Field("chain");
-  json.Open('[');
-  for (const std::string& level : report.chain) {
-    json.Element();
-    json.String(level);
-  }
-  json.Close(']');
+  json.StringArray(report.chain);
   json.Close('}');
   output.Append('\n');
   output.Flush();

@@ -1,0 +1,153 @@
+// `tavix-calib calibrate`: its options and its run.
+#include "host/calibrate/CalibrateCommand.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/CommonOptions.h"
+#include "host/calibrate/CalibrantTableLocation.h"
+#include "host/calibrate/CalibrateJson.h"
+#include "host/calibrate/CalibratePlot.h"
+#include "host/calibrate/CalibrateText.h"
+#include "host/calibrate/CalibrateWarnings.h"
+#include "host/components/ComponentModules.h"
+#include "host/io/CommandOutputs.h"
+#include "host/platform/FileIdentity.h"
+#include "host/support/Failures.h"
+#include "host/support/OutOfMemory.h"
+#include "host/text/NumberText.h"
+
+namespace Tavix::Host {
+namespace {
+
+/// What a calibrate run reads.
+struct CalibrateInputs {
+  CollectedPeaks peaks;
+  std::vector<Calibrant> calibrants;
+  std::optional<CalibrationComponents> components;
+};
+
+/// Reads the peaks, then the calibrant table, then loads the modules, and fails at the first
+/// fault in that order. When the table is not standard input it is read and the modules loaded
+/// first, so that the peaks near the calibrants are sorted while the peaks are read; their faults
+/// wait until the peaks are read, so that a fault of the peaks file is still the one reported.
+CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::string& tablePath) {
+  CalibrateInputs inputs;
+  if (tablePath == Platform::kStandardStreamPath) {
+    inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
+    inputs.calibrants = ReadCalibrantTable(tablePath);
+    inputs.components.emplace(LoadCalibrationComponents(request.moduleDirectory));
+    return inputs;
+  }
+  std::exception_ptr deferred;
+  try {
+    inputs.calibrants = ReadCalibrantTable(tablePath);
+    inputs.components.emplace(LoadCalibrationComponents(request.moduleDirectory));
+  } catch (...) {
+    deferred = std::current_exception();
+  }
+  std::optional<CalibrateReadAhead> readAhead;
+  if (!deferred) readAhead.emplace(request, inputs.calibrants, *inputs.components);
+  inputs.peaks = readAhead ? ReadCalibratePeaks(request.peaksPath, readAhead->NearRanges(),
+                                                readAhead->RunConsumer())
+                           : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
+  if (deferred) std::rethrow_exception(deferred);
+  return inputs;
+}
+
+}  // namespace
+
+CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<void()> chosen) {
+  CommandSpec spec;
+  spec.name = "calibrate";
+  spec.summary =
+      "Match a calibrant table to the observed peaks of a calibration acquisition, fit the time "
+      "law robustly, and report every calibrant's error before and after.";
+  spec.options.push_back(
+      ValueOption("--peaks", "FILE",
+                  "The observed peaks: CSV with the header raw or raw,intensity, then one flight "
+                  "time [ns] (and intensity) per line, in any order.",
+                  [&request](const std::string& value) { request.peaksPath = value; })
+          .Required()
+          .NonEmpty("file name"));
+  spec.options.push_back(
+      ValueOption("--calibrants", "MIX",
+                  "The calibrant table: CSV with the header name,mz or mz. A value with a '/' or "
+                  "naming an existing file is a path; any other names an installed table, such "
+                  "as esi-tuning-mix.",
+                  [&request](const std::string& value) { request.calibrants = value; })
+          .Required()
+          .NonEmpty("table name"));
+  spec.options.push_back(ModelOption(request.model));
+  spec.options.push_back(
+      ConstantsOption(request.constants,
+                      "The starting (nominal) constants of the time law, as many as it has: cj in "
+                      "ns/Da^((j-1)/2), c1 in ns. They may be several hundred ppm off.")
+          .Required());
+  spec.options.push_back(ValueOption(
+      "--match-ppm", "W",
+      "The half-width of the starting match window, in ppm of m/z (default 1000).",
+      [&request](const std::string& value) {
+        const double window = ParseNumberList("--match-ppm", value, 1, "a window in ppm").front();
+        if (!(window > 0.0 && window <= kLargestMatchWindowPpm)) {
+          throw UsageError("--match-ppm: " + QuoteForMessage(value) + " is outside (0, " +
+                           FormatFixed(kLargestMatchWindowPpm, 0) + "] ppm");
+        }
+        request.matchPpm = window;
+      }));
+  spec.options.push_back(FlagOption("--no-outlier-rejection",
+                                    "Fit every matched calibrant; exclude none.",
+                                    [&request] { request.rejectOutliers = false; }));
+  spec.options.push_back(JsonOption(request.json));
+  spec.options.push_back(
+      ValueOption("--plot", "FILE.svg",
+                  "Write the residuals against m/z before and after as an SVG image, excluded "
+                  "calibrants marked.",
+                  [&request](const std::string& value) { request.plotPath = value; })
+          .NonEmpty("file name"));
+  spec.options.push_back(
+      ValueOption("--write-constants", "FILE",
+                  "Write the fitted constants to FILE in the form --constants reads.",
+                  [&request](const std::string& value) { request.constantsOutPath = value; })
+          .NonEmpty("file name"));
+  spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
+  spec.finish = [&request, chosen = std::move(chosen)] {
+    CheckConstantCount(request.constants, request.model);
+    chosen();
+  };
+  return spec;
+}
+
+int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
+                        const WarningSink& warn) {
+  const CalibrantTableLocation table = LocateCalibrantTable(request.calibrants);
+  CommandOutputs files(warn);
+  files.Reads("--peaks", request.peaksPath);
+  files.Reads("--calibrants", table.path);
+  if (request.plotPath) files.Writes("--plot", *request.plotPath);
+  if (request.constantsOutPath) files.Writes("--write-constants", *request.constantsOutPath);
+  files.RefuseConflicts();
+  CalibrateInputs read = ReadCalibrateInputs(request, table.path);
+  const CalibrateResult result = WhileDoing("calibrating", [&] {
+    return RunCalibrate(request, std::move(read.peaks), read.calibrants, table.displayName,
+                        *read.components);
+  });
+  const std::vector<std::string> warnings = CollectCalibrateWarnings(result);
+  WhileDoing("writing the output files", [&] {
+    if (request.plotPath) files.WriteWhole("--plot", RenderCalibratePlot(result));
+    if (request.constantsOutPath) {
+      files.WriteWhole("--write-constants", FormatConstantsLine(result.fittedConstants));
+    }
+  });
+  WhileDoing("writing the report", [&] {
+    out << (request.json ? FormatCalibrateJson(result, warnings) : FormatCalibrateText(result));
+  });
+  files.CommitAfter(out);
+  for (const std::string& warning : warnings) warn(warning);
+  return kExitSuccess;
+}
+
+}  // namespace Tavix::Host
