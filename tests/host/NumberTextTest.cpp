@@ -248,8 +248,8 @@ TEST(NumberTextTest, ParseDoubleIsFromCharsOnEveryText) {
     texts.emplace_back(text);
     // Digit strings of every length with a point anywhere and an exponent or none.
     std::string digits = random() % 2 != 0 ? "-" : "";
-    const int count = 1 + static_cast<int>(random() % 20);
-    for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
+    const std::size_t count = 1 + random() % 20;
+    for (std::size_t d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
     if (random() % 2 != 0) digits.insert(digits.size() - random() % (count + 1), ".");
     if (random() % 2 != 0) digits += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
     texts.push_back(digits);
