@@ -5,6 +5,7 @@
 
 #include "host/calibrate/OutlierRejection.h"
 #include "host/text/NumberText.h"
+#include "host/text/TerminalText.h"
 #include "host/text/TextTable.h"
 
 namespace Tavix::Host {
@@ -71,9 +72,9 @@ std::string FormatConstantsLine(const std::vector<double>& constants) {
 }
 
 std::string FormatCalibrateText(const CalibrateResult& result) {
-  std::string text = "Calibration from peaks: " + result.peaksSource + " (" +
+  std::string text = "Calibration from peaks: " + EscapeForTerminal(result.peaksSource) + " (" +
                      std::to_string(result.peakCount) + " peaks)\n";
-  text += "Calibrants: " + result.calibrantsSource + " (" +
+  text += "Calibrants: " + EscapeForTerminal(result.calibrantsSource) + " (" +
           std::to_string(result.calibrants.size()) +
           " calibrants: " + std::to_string(result.usedCount) + " used, " +
           std::to_string(result.excludedCount) + " excluded, " +

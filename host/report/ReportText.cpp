@@ -12,6 +12,7 @@
 #include "host/text/BufferedOutput.h"
 #include "host/text/ChunkedFormatting.h"
 #include "host/text/NumberText.h"
+#include "host/text/TerminalText.h"
 
 namespace Tavix::Host {
 namespace {
@@ -173,7 +174,7 @@ std::string UnbiasedText(double value) {
 void WriteReportText(const CalibrationReport& report, std::ostream& out) {
   BufferedOutput output(out);
   const std::string indent(kIndent, ' ');
-  std::string text = "Calibration report: " + report.source + " (" +
+  std::string text = "Calibration report: " + EscapeForTerminal(report.source) + " (" +
                      std::to_string(report.points.size()) + " points)\n\n";
   text += "Model:  " + ModelName(report.model) + ", " + LawFormula(report.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
