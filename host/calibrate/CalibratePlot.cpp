@@ -10,6 +10,7 @@
 #include "host/plot/PlotStyle.h"
 #include "host/plot/SvgWriting.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
 
 namespace Tavix::Host {
 namespace {
@@ -25,7 +26,6 @@ constexpr double kCrossHalfSize = 5.0;
 /// Width of the zero line and of an excluded calibrant's cross.
 constexpr double kMarkLine = 2.0;
 constexpr int kTickTarget = 6;
-constexpr int kTooltipDecimals = 3;
 
 std::string Panel(const CalibrateResult& result, const AxisTicks& xTicks, double top, bool after) {
   double largest = 0.0;
@@ -67,7 +67,7 @@ std::string Panel(const CalibrateResult& result, const AxisTicks& xTicks, double
     const double cy = frame.Y(error);
     const std::string tooltip = (calibrant.name.empty() ? std::string() : calibrant.name + ", ") +
                                 "m/z " + FormatShortest(calibrant.referenceMass) + ": " +
-                                FormatFixed(error, kTooltipDecimals) + " ppm, " +
+                                FormatFixed(error, kPpmDecimals) + " ppm, " +
                                 StatusName(calibrant.status);
     if (calibrant.status == CalibrantResult::Status::kUsed) {
       svg += SvgDot(cx, cy, kPointColour, tooltip);

@@ -13,6 +13,7 @@
 #include "host/plot/SvgWriting.h"
 #include "host/report/ResidualPoints.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
 
 namespace Tavix::Host {
 namespace {
@@ -29,8 +30,6 @@ constexpr double kNoteBaseline = kMarginTop - 10.0;
 /// Tick intervals asked for on each axis.
 constexpr int kXTickTarget = 6;
 constexpr int kYTickTarget = 6;
-/// Decimals of the deviation in the legend.
-constexpr int kLegendDecimals = 3;
 /// The share of the bottom margin below the x label.
 constexpr double kXLabelFromBottom = kMarginBottom / 4.0;
 /// Legend box in the top right corner of the plot area: one row per entry.
@@ -85,7 +84,7 @@ void AppendLegend(std::string& svg, const DrawnPoints& drawn, double band, bool 
       x + kLegendTextX, y + kLegendFirstBaseline, "start", kFontSize,
       "\xC2\xB1"
       "1 deviation: " +
-          (bandFinite ? FormatFixed(band, kLegendDecimals) + " ppm" : std::string("not finite")));
+          (bandFinite ? FormatFixed(band, kPpmDecimals) + " ppm" : std::string("not finite")));
   const double swatchX = x + kLegendPadding + kLegendSwatchWidth / 2.0;
   double baseline = y + kLegendFirstBaseline;
   for (const auto& [pointClass, label] : rows) {

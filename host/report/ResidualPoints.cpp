@@ -9,6 +9,7 @@
 #include "host/plot/PlotStyle.h"
 #include "host/plot/SvgWriting.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
 
 namespace Tavix::Host {
 namespace {
@@ -17,7 +18,6 @@ namespace {
 constexpr double kMarkerHalfWidth = 5.0;
 constexpr double kMarkerHeight = 9.0;
 constexpr double kMarkerStrokeWidth = 1.0;
-constexpr int kTooltipDecimals = 3;
 /// Half the side of the square that stands for a density in the legend: two cells wide.
 constexpr double kDensitySwatchHalfSide = kDensityCellSize;
 
@@ -51,7 +51,7 @@ double MarkY(PointClass pointClass, double errorPpm, const PlotFrame& frame) {
 std::string ErrorText(double errorPpm) {
   if (std::isnan(errorPpm)) return "not a number";
   if (std::isinf(errorPpm)) return errorPpm > 0 ? "+inf ppm" : "-inf ppm";
-  return FormatFixed(errorPpm, kTooltipDecimals) + " ppm";
+  return FormatFixed(errorPpm, kPpmDecimals) + " ppm";
 }
 
 std::string Tooltip(const PointResult& point) {
