@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "host/plot/PlotStyle.h"
 #include "host/text/NumberText.h"
 #include "host/text/Utf8Text.h"
 
@@ -66,6 +67,29 @@ std::string EscapeXml(std::string_view text) {
     }
   }
   return escaped;
+}
+
+std::string SvgDocumentStart(double width, double height) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+         SvgNumber(width) + "\" height=\"" + SvgNumber(height) + "\" viewBox=\"0 0 " +
+         SvgNumber(width) + " " + SvgNumber(height) +
+         "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n"
+         "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+}
+
+std::string SvgDocumentEnd() { return "</svg>\n"; }
+
+std::string SvgRect(double x, double y, double width, double height, std::string_view attributes) {
+  return "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(width) +
+         "\" height=\"" + SvgNumber(height) + "\" " + std::string(attributes) + "/>\n";
+}
+
+std::string SvgDot(double x, double y, const char* colour, std::string_view tooltip) {
+  std::string dot = "<circle cx=\"" + SvgNumber(x) + "\" cy=\"" + SvgNumber(y) + "\" r=\"" +
+                    SvgNumber(kDotRadius) + "\" fill=\"" + colour + "\"";
+  if (tooltip.empty()) return dot + "/>\n";
+  return dot + "><title>" + EscapeXml(tooltip) + "</title></circle>\n";
 }
 
 std::string SvgLine(double x1, double y1, double x2, double y2, const char* colour, double width) {
