@@ -14,6 +14,7 @@
 
 #include "host/text/ParsePowersOfFive.h"
 #include "host/text/ShortestPowersOfTen.h"
+#include "host/text/TerminalText.h"
 
 namespace Tavix::Host {
 namespace {
@@ -622,7 +623,6 @@ std::string FormatShortest(double value) {
 }
 
 std::string QuoteForMessage(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   constexpr unsigned char kFirstPrintable = 0x20;
   constexpr unsigned char kLastPrintable = 0x7E;
   std::string quoted = "'";
@@ -632,9 +632,7 @@ std::string QuoteForMessage(std::string_view text) {
     if (byte >= kFirstPrintable && byte <= kLastPrintable) {
       quoted += static_cast<char>(byte);
     } else {
-      quoted += "\\x";
-      quoted += kHexDigits[byte >> 4];
-      quoted += kHexDigits[byte & 0x0F];
+      AppendByteEscape(quoted, byte);
     }
   }
   if (shown < text.size()) quoted += "...";
