@@ -6,6 +6,7 @@
 #include "host/calibrate/OutlierRejection.h"
 #include "host/text/NumberText.h"
 #include "host/text/ReportLayout.h"
+#include "host/text/TerminalText.h"
 #include "host/text/TextTable.h"
 #include "host/text/Wording.h"
 
@@ -58,9 +59,9 @@ std::string FormatConstantsLine(const std::vector<double>& constants) {
 }
 
 std::string FormatCalibrateText(const CalibrateResult& result) {
-  std::string text = "Calibration from peaks: " + result.peaksSource + " (" +
+  std::string text = "Calibration from peaks: " + EscapeForTerminal(result.peaksSource) + " (" +
                      CountOf(result.peakCount, "peak", "peaks") + ")\n";
-  text += "Calibrants: " + result.calibrantsSource + " (" +
+  text += "Calibrants: " + EscapeForTerminal(result.calibrantsSource) + " (" +
           CountOf(result.calibrants.size(), "calibrant", "calibrants") + ": " +
           std::to_string(result.usedCount) + " used, " + std::to_string(result.excludedCount) +
           " excluded, " + std::to_string(result.unmatchedCount) + " unmatched)\n\n";

@@ -7,6 +7,7 @@
 
 #include "host/plot/PlotStyle.h"
 #include "host/text/NumberText.h"
+#include "host/text/Utf8Text.h"
 
 namespace Tavix::Host {
 namespace {
@@ -15,6 +16,9 @@ namespace {
 constexpr double kCoordinateScale = 100.0;
 /// Bytes below the space are control characters, which XML 1.0 text may not hold (but tab).
 constexpr unsigned char kFirstPrintableByte = 0x20;
+/// U+FFFE and U+FFFF in UTF-8: well-formed, but not characters that XML 1.0 documents may hold.
+constexpr std::string_view kNotXmlFFFE = "\xEF\xBF\xBE";
+constexpr std::string_view kNotXmlFFFF = "\xEF\xBF\xBF";
 
 }  // namespace
 
@@ -29,7 +33,23 @@ std::string SvgNumber(double value) {
 std::string EscapeXml(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= kFirstNonAsciiByte) {
+      // Readers refuse a document that is not UTF-8: each ill-formed part becomes U+FFFD, as
+      // in the JSON output, and so do the two code points XML does not allow.
+      std::size_t illFormed = 0;
+      const std::size_t length = Utf8SequenceLength(text.substr(i), illFormed);
+      const std::string_view sequence = text.substr(i, length);
+      if (length == 0 || sequence == kNotXmlFFFE || sequence == kNotXmlFFFF) {
+        escaped += kReplacementCharacter;
+      } else {
+        escaped += sequence;
+      }
+      i += length == 0 ? illFormed : length;
+      continue;
+    }
+    ++i;
     switch (c) {
       case '&':
         escaped += "&amp;";

@@ -14,8 +14,9 @@ namespace Tavix::Host {
 /// than as text an SVG reader refuses.
 std::string SvgNumber(double value);
 
-/// `text` with the XML special characters escaped and the control characters that XML 1.0 text
-/// may not hold (all but tab) left out.
+/// `text` with the XML special characters escaped, the control characters that XML 1.0 text
+/// may not hold (all but tab) left out, and every ill-formed UTF-8 part (and U+FFFE, U+FFFF)
+/// written as U+FFFD, so that the document is well-formed whatever a name holds.
 std::string EscapeXml(std::string_view text);
 
 /// The start of a self-contained SVG document of `width` by `height` pixels: the XML declaration,
