@@ -7,6 +7,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "host/text/NumberText.h"
 #include "host/text/Utf8Text.h"
 
 namespace Tavix::Host {
@@ -14,8 +15,7 @@ namespace {
 
 /// Spaces per nesting level.
 constexpr std::size_t kIndentPerLevel = 2;
-/// Room for the shortest round-trip text of any double ("-2.2250738585072014e-308" is 24) and
-/// of any 64-bit integer (20 digits).
+/// Room for the text of any 64-bit integer (20 digits).
 constexpr std::size_t kNumberCapacity = 32;
 
 constexpr unsigned char kFirstNonControl = 0x20;
@@ -131,15 +131,17 @@ void JsonWriter::Field(std::string_view key) {
 }
 
 void JsonWriter::Number(double value) {
-  if (!std::isfinite(value)) {
-    String(std::isnan(value) ? kJsonNotANumber
-                             : (value > 0.0 ? kJsonPlusInfinity : kJsonMinusInfinity));
-    return;
-  }
-  char* const text = m_output->Reserve(kNumberCapacity);
-  const std::to_chars_result result = std::to_chars(text, text + kNumberCapacity, value);
-  assert(result.ec == std::errc() && "kNumberCapacity holds every double");
-  m_output->Commit(result.ptr);
+  m_output->Commit(PutNumber(m_output->Reserve(kNumberRoom), value));
+}
+
+char* JsonWriter::PutNumber(char* out, double value) {
+  if (std::isfinite(value)) return WriteShortest(out, value);
+  const std::string_view name =
+      std::isnan(value) ? kJsonNotANumber : (value > 0.0 ? kJsonPlusInfinity : kJsonMinusInfinity);
+  *out++ = '"';
+  out = std::copy(name.begin(), name.end(), out);
+  *out++ = '"';
+  return out;
 }
 
 void JsonWriter::Unsigned(std::uint64_t value) {
