@@ -51,6 +51,9 @@ int RunHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   } catch (const DataError& error) {
     err << kErrorPrefix << OneLine(error.what()) << '\n';
     return kExitDataError;
+  } catch (const QualityGateError& error) {
+    err << kErrorPrefix << OneLine(error.what()) << '\n';
+    return kExitQualityGate;
   } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
     err << kErrorPrefix << "a component failed: " << OneLine(exception->GetMessage()) << '\n';
     return kExitDataError;

@@ -24,6 +24,8 @@
 namespace Tavix::Host {
 namespace {
 
+constexpr const char* kAutoModel = "auto";
+
 /// Opens `path` and writes `content` to it, to be committed once the report is out.
 void OpenAndWrite(std::optional<OutputFile>& file, const std::string& path,
                   const std::string& content) {
@@ -90,7 +92,21 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
                   [&request](const std::string& value) { request.calibrants = value; })
           .Required()
           .NonEmpty("table name"));
-  spec.options.push_back(ModelOption(request.model));
+  spec.options.push_back(ValueOption(
+      "--model", "tof1|tof2|auto",
+      "The time law: tof1, t = c1 + c2*sqrt(m) + c3*m, or tof2, which adds c4*m^1.5 + c5*m^2 "
+      "(default tof2); auto fits both and keeps the one of the smaller interior leave-one-out "
+      "error (the starting constants give 3 or 5 values).",
+      [&request](const std::string& value) {
+        request.autoModel = value == kAutoModel;
+        if (request.autoModel) return;
+        const std::optional<TimeLawModel> parsed = ParseModelName(value);
+        if (!parsed) {
+          throw UsageError("--model: " + QuoteForMessage(value) +
+                           " is no model (expected tof1, tof2 or auto)");
+        }
+        request.model = *parsed;
+      }));
   spec.options.push_back(
       ConstantsOption(request.constants,
                       "The starting (nominal) constants of the time law, as many as it has: cj in "
@@ -110,6 +126,11 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.options.push_back(FlagOption("--no-outlier-rejection",
                                     "Fit every matched calibrant; exclude none.",
                                     [&request] { request.rejectOutliers = false; }));
+  spec.options.push_back(FlagOption(
+      "--force",
+      "Write the fitted constants (and the plot) even when a quality gate refuses the "
+      "calibration; the gates are then warnings and the exit status 0.",
+      [&request] { request.force = true; }));
   spec.options.push_back(JsonOption(request.json));
   spec.options.push_back(
       ValueOption("--plot", "FILE.svg",
@@ -124,6 +145,17 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
           .NonEmpty("file name"));
   spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
   spec.finish = [&request, chosen = std::move(chosen)] {
+    if (request.autoModel) {
+      // The starting constants say which law they are of.
+      if (request.constants.size() == ConstantCount(TimeLawModel::kTOF1)) {
+        request.model = TimeLawModel::kTOF1;
+      } else if (request.constants.size() == ConstantCount(TimeLawModel::kTOF2)) {
+        request.model = TimeLawModel::kTOF2;
+      } else {
+        throw UsageError("--constants: " + std::to_string(request.constants.size()) +
+                         " values given where --model auto expects 3 (tof1) or 5 (tof2)");
+      }
+    }
     CheckConstantCount(request.constants, request.model);
     chosen();
   };
@@ -143,7 +175,12 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
     return RunCalibrate(request, std::move(read.peaks), read.calibrants, table.displayName,
                         *read.components);
   });
-  const std::vector<std::string> warnings = CollectCalibrateWarnings(result);
+  std::vector<std::string> warnings = CollectCalibrateWarnings(result);
+  // A refused calibration writes no file, unless forced; its gates are then warnings.
+  const bool refused = !result.gates.empty() && !request.force;
+  if (request.force) {
+    for (const std::string& gate : result.gates) warnings.push_back("forced past: " + gate);
+  }
 
   // The files are written before anything is printed, so that one that cannot be written fails
   // the command before any report appears; they are committed only once the report is out, so
@@ -151,6 +188,7 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
   std::optional<OutputFile> plot;
   std::optional<OutputFile> constants;
   WhileDoing("writing the output files", [&] {
+    if (refused) return;
     if (request.plotPath) OpenAndWrite(plot, *request.plotPath, RenderCalibratePlot(result));
     if (request.constantsOutPath) {
       OpenAndWrite(constants, *request.constantsOutPath,
@@ -165,6 +203,14 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
   if (plot) plot->Commit();
   if (constants) constants->Commit();
   for (const std::string& warning : warnings) warn(warning);
+  if (refused) {
+    std::string message = "calibration refused: " + result.gates.front();
+    if (result.gates.size() > 1) {
+      message += " (and " + std::to_string(result.gates.size() - 1) + " more gates, listed in the "
+                 "report)";
+    }
+    throw QualityGateError(message + "; --force writes the constants anyway");
+  }
   return kExitSuccess;
 }
 

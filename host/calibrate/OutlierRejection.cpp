@@ -225,6 +225,7 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
 
   std::vector<bool> used(n, true);
   std::vector<std::string> reasons(n);
+  double trimmedSpreadPpm = std::numeric_limits<double>::quiet_NaN();
   if (rule.rejectOutliers && n > fewestUsed) {
     const std::size_t h = (n + k + 1) / 2;
     const Subset trimmed = TrimmedSubset(problem, h);
@@ -234,6 +235,7 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
         const std::vector<double> residuals = Residuals(problem, start.Constants());
         const double spread =
             std::max(TrimmedSpread(trimmed.trimmedSum, h, n, k), kSpreadFloorPpm);
+        trimmedSpreadPpm = spread;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < n; ++i) {
           used[i] = std::fabs(residuals[i]) <= kTrimmedCutoff * spread;
@@ -328,6 +330,7 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
   result.used = used;
   result.rowScales = problem.scales;
   result.ruleSpreadPpm = spreadPpm;
+  result.trimmedSpreadPpm = trimmedSpreadPpm;
   for (std::size_t i = 0; i < n; ++i) {
     if (used[i]) continue;
     const Judgement& judgement = judgements[i];

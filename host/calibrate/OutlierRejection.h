@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct RobustFit {
   /// divisor n − k, at least kSpreadFloorPpm.
   double ruleSpreadPpm = 0.0;
   std::vector<double> rowScales;  // per point: the weight of its row (1 when unweighted)
+  /// The standard deviation the trimmed fit's best-agreeing h points give (consistency
+  /// corrected), ppm; NaN when no trimmed fit was made.
+  double trimmedSpreadPpm = std::numeric_limits<double>::quiet_NaN();
 };
 
 /// The rule, deterministic. Weighted least squares (rows scaled by PpmRowScales of the

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+#include <Eigen/Core>
+
 #include "host/fit/HouseholderQR.h"
 
 namespace Tavix::Host {
@@ -36,11 +38,12 @@ WeightedLawFit::WeightedLawFit(TimeLawModel model, const std::vector<double>& ra
     design.row(i) *= scale;
     times(i) = raws[static_cast<std::size_t>(i)] * scale;
   }
-  m_columnScales.resize(columns);
+  m_columnScales.resize(static_cast<std::size_t>(columns));
   for (Eigen::Index j = 0; j < columns; ++j) {
-    m_columnScales(j) = design.col(j).norm();
-    if (!std::isfinite(m_columnScales(j)) || !(m_columnScales(j) > 0.0)) return;
-    design.col(j) /= m_columnScales(j);
+    const double norm = design.col(j).norm();
+    if (!std::isfinite(norm) || !(norm > 0.0)) return;
+    design.col(j) /= norm;
+    m_columnScales[static_cast<std::size_t>(j)] = norm;
   }
   InPlaceHouseholderQR qr(design);
   qr.setThreshold(kRankTolerance);
@@ -48,35 +51,49 @@ WeightedLawFit::WeightedLawFit(TimeLawModel model, const std::vector<double>& ra
   const Eigen::VectorXd solution = qr.solve(times);
   m_constants.resize(static_cast<std::size_t>(columns));
   for (Eigen::Index j = 0; j < columns; ++j) {
-    const double constant = solution(j) / m_columnScales(j);
+    const double constant = solution(j) / m_columnScales[static_cast<std::size_t>(j)];
     if (!std::isfinite(constant)) {
       m_constants.clear();
       return;
     }
     m_constants[static_cast<std::size_t>(j)] = constant;
   }
-  m_r = qr.matrixQR().topRows(columns).triangularView<Eigen::Upper>();
-  m_pivot = qr.colsPermutation().indices();
+  const auto k = static_cast<std::size_t>(columns);
+  m_r.assign(k * k, 0.0);
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = i; j < k; ++j) {
+      m_r[i * k + j] =
+          qr.matrixQR()(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+    }
+  }
+  for (Eigen::Index p = 0; p < columns; ++p) {
+    m_pivot.push_back(static_cast<std::size_t>(qr.colsPermutation().indices()(p)));
+  }
   m_determined = true;
 }
 
-Eigen::VectorXd WeightedLawFit::ScaledRow(double mass, double rowScale) const {
-  // In the order of R's columns: place p holds design column m_pivot(p).
-  const auto columns = m_r.cols();
-  Eigen::VectorXd row(columns);
-  for (Eigen::Index p = 0; p < columns; ++p) {
-    const Eigen::Index j = m_pivot(p);
-    row(p) = LawTerm(static_cast<std::size_t>(j), mass) * rowScale / m_columnScales(j);
+std::vector<double> WeightedLawFit::ScaledRow(double mass, double rowScale) const {
+  // In the order of R's columns: place p holds design column m_pivot[p].
+  std::vector<double> row(m_pivot.size());
+  for (std::size_t p = 0; p < m_pivot.size(); ++p) {
+    const std::size_t j = m_pivot[p];
+    row[p] = LawTerm(j, mass) * rowScale / m_columnScales[j];
   }
   return row;
 }
 
 double WeightedLawFit::PredictionLeverage(double mass, double rowScale) const {
   if (!m_determined) return std::nan("");
-  // x (XᵀX)⁻¹ xᵀ = |R⁻ᵀ xᵀ|² with X P = Q R.
-  const Eigen::VectorXd z =
-      m_r.transpose().triangularView<Eigen::Lower>().solve(ScaledRow(mass, rowScale));
-  return z.squaredNorm();
+  // x (XᵀX)⁻¹ xᵀ = |z|² with Rᵀ z = xᵀ (X P = Q R), by forward substitution.
+  const std::size_t k = m_pivot.size();
+  std::vector<double> z = ScaledRow(mass, rowScale);
+  double squares = 0.0;
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j < i; ++j) z[i] -= m_r[j * k + i] * z[j];
+    z[i] /= m_r[i * k + i];
+    squares += z[i] * z[i];
+  }
+  return squares;
 }
 
 std::vector<double> WeightedLawFit::Leverages() const {

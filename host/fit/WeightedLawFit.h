@@ -9,7 +9,6 @@
 //   }
 #pragma once
 
-#include <Eigen/Core>
 #include <cstddef>
 #include <vector>
 
@@ -38,16 +37,16 @@ class WeightedLawFit {
   double PredictionLeverage(double mass, double rowScale) const;
 
  private:
-  Eigen::VectorXd ScaledRow(double mass, double rowScale) const;
+  std::vector<double> ScaledRow(double mass, double rowScale) const;
 
   TimeLawModel m_model;
   bool m_determined = false;
   std::vector<double> m_constants;
   std::vector<double> m_masses;
   std::vector<double> m_rowScales;
-  Eigen::VectorXd m_columnScales;
-  Eigen::MatrixXd m_r;         // the upper triangular factor, columns in pivot order
-  Eigen::VectorXi m_pivot;     // column of the design at each place of R
+  std::vector<double> m_columnScales;
+  std::vector<double> m_r;          // the upper triangular factor, k × k by rows, pivot order
+  std::vector<std::size_t> m_pivot;  // column of the design at each place of R
 };
 
 /// Row scales that make a weighted time residual the ppm error of m/z it causes:
