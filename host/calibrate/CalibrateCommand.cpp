@@ -103,7 +103,7 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
         const std::optional<TimeLawModel> parsed = ParseModelName(value);
         if (!parsed) {
           throw UsageError("--model: " + QuoteForMessage(value) +
-                           " is no model (expected tof1, tof2 or auto)");
+                           " is no model (expected tof1 or tof2)");
         }
         request.model = *parsed;
       }));
@@ -126,11 +126,11 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.options.push_back(FlagOption("--no-outlier-rejection",
                                     "Fit every matched calibrant; exclude none.",
                                     [&request] { request.rejectOutliers = false; }));
-  spec.options.push_back(FlagOption(
-      "--force",
-      "Write the fitted constants (and the plot) even when a quality gate refuses the "
-      "calibration; the gates are then warnings and the exit status 0.",
-      [&request] { request.force = true; }));
+  spec.options.push_back(
+      FlagOption("--force",
+                 "Write the fitted constants (and the plot) even when a quality gate refuses the "
+                 "calibration; the gates are then warnings and the exit status 0.",
+                 [&request] { request.force = true; }));
   spec.options.push_back(JsonOption(request.json));
   spec.options.push_back(
       ValueOption("--plot", "FILE.svg",
@@ -206,7 +206,8 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
   if (refused) {
     std::string message = "calibration refused: " + result.gates.front();
     if (result.gates.size() > 1) {
-      message += " (and " + std::to_string(result.gates.size() - 1) + " more gates, listed in the "
+      message += " (and " + std::to_string(result.gates.size() - 1) +
+                 " more gates, listed in the "
                  "report)";
     }
     throw QualityGateError(message + "; --force writes the constants anyway");

@@ -2,7 +2,6 @@
 #include "host/calibrate/CalibrateRun.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -11,9 +10,6 @@
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/LeaveOneOut.h"
 #include "host/calibrate/OffsetVoteWhileReading.h"
-#include "host/calibrate/StartSearch.h"
-#include "host/fit/TimeLawFit.h"
-#include "host/fit/WeightedLawFit.h"
 #include "host/calibrate/StartSearch.h"
 #include "host/fit/TimeLawFit.h"
 #include "host/fit/WeightedLawFit.h"
@@ -145,8 +141,7 @@ CalibrateReadAhead::CalibrateReadAhead(const CalibrateRequest& request,
   const MatchingSettings settings = SettingsOf(request);
   try {
     m_calibration.emplace(request.model, request.constants, components);
-    m_nearRanges =
-        StartSearchRanges(m_masses, *m_calibration, FirstSortHalfWidthPpm(settings));
+    m_nearRanges = StartSearchRanges(m_masses, *m_calibration, FirstSortHalfWidthPpm(settings));
     const FirstVoteWidths widths = FirstVote(settings);
     m_vote = std::make_unique<OffsetVoteWhileReading>(
         m_masses, *m_calibration, widths.searchHalfWidthPpm, widths.binHalfWidthPpm);
@@ -250,13 +245,12 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
       }
     }
     if (worstLeverage > kExtrapolationLeverage) {
-      gates.push_back("the used calibrants span only " + FormatFixed(lowUsed, 2) + " to " +
-                      FormatFixed(highUsed, 2) +
-                      " Da, so the law would be extrapolated to the table's m/z " +
-                      FormatFixed(worstMass, 2) + " (prediction leverage " +
-                      FormatFixed(worstLeverage, 1) +
-                      "): the table has calibrants beyond the peaks' range, or the ones at its "
-                      "end were excluded or unmatched; check them, or widen --match-ppm");
+      gates.push_back(
+          "the used calibrants span only " + FormatFixed(lowUsed, 2) + " to " +
+          FormatFixed(highUsed, 2) + " Da, so the law would be extrapolated to the table's m/z " +
+          FormatFixed(worstMass, 2) + " (prediction leverage " + FormatFixed(worstLeverage, 1) +
+          "): the table has calibrants beyond the peaks' range, or the ones at its "
+          "end were excluded or unmatched; check them, or widen --match-ppm");
     }
   }
   if (!result.converged) {
@@ -272,8 +266,8 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
   if (result.usedCount > 0 && std::isfinite(result.trimmedSpreadPpm) &&
       static_cast<double>(result.usedCount) >= kLeastUsedForSpreadRatio + static_cast<double>(k) &&
       result.spreadPpm > kLargestSpreadRatio * result.trimmedSpreadPpm) {
-    gates.push_back("the used calibrants' errors spread " + Ppm(result.spreadPpm) +
-                    ", over " + FormatShortest(kLargestSpreadRatio) + " times the " +
+    gates.push_back("the used calibrants' errors spread " + Ppm(result.spreadPpm) + ", over " +
+                    FormatShortest(kLargestSpreadRatio) + " times the " +
                     Ppm(result.trimmedSpreadPpm) +
                     " of the best-agreeing half: outliers among them cannot be told from good "
                     "calibrants; add calibrants, or check the excluded ones and the table");
@@ -473,7 +467,8 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
     CollectedPeaks all;
     all.raws = peaks.raws;
     all.lines = peaks.lines;
-    otherResult = RunCalibrateModel(other, std::move(all), calibrants, calibrantsSource, components);
+    otherResult =
+        RunCalibrateModel(other, std::move(all), calibrants, calibrantsSource, components);
   } catch (const QualityGateError& error) {
     otherFailure = error.what();
   } catch (const DataError& error) {
@@ -490,8 +485,8 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
            (result.gates.empty() ? "" : " (refused)");
   };
   if (!given) {
-    otherResult->modelChoice = ModelName(otherResult->model) + ": " + ModelName(request.model) +
-                               " found no calibration";
+    otherResult->modelChoice =
+        ModelName(otherResult->model) + ": " + ModelName(request.model) + " found no calibration";
     return std::move(*otherResult);
   }
   if (!otherResult) {

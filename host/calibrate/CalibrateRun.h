@@ -89,9 +89,9 @@ struct CalibrateResult {
   std::size_t excludedCount = 0;
   std::size_t unmatchedCount = 0;
   std::size_t ambiguousCount = 0;
-  CalibrationFigures before;    // starting constants, degrees of freedom 0
-  CalibrationFigures after;     // fitted constants, degrees of freedom = the constants fitted
-  double spreadPpm = 0.0;       // the robust fit's standard deviation of a used calibrant's error
+  CalibrationFigures before;      // starting constants, degrees of freedom 0
+  CalibrationFigures after;       // fitted constants, degrees of freedom = the constants fitted
+  double spreadPpm = 0.0;         // the robust fit's standard deviation of a used calibrant's error
   double trimmedSpreadPpm = 0.0;  // ... and that of its best-agreeing half (NaN: none made)
   /// The leave-one-out errors of the used calibrants (empty when fewer than k + 2 are used),
   /// and their figure: the interior calibrants' RMS, the two ends apart.
@@ -129,7 +129,8 @@ inline constexpr std::size_t kListedNonPhysicalPeaks = 5;
 inline constexpr double kLongestFlightFactor = 100.0;
 
 /// Quality gates: a calibration that fails one of these is refused (exit 3, nothing written)
-/// unless --force. The consensus of round 1 needs LeastAgreeing calibrants; the fit at least k + 2 calibrants and at least this share of the table's ...
+/// unless --force. The consensus of round 1 needs LeastAgreeing calibrants; the fit at least k + 2
+/// calibrants and at least this share of the table's ...
 inline constexpr double kLeastUsedShare = 0.5;
 /// ... a table calibrant beyond the used ones' mass range where the fit's prediction leverage
 /// x*ᵀ(XᵀX)⁻¹x* exceeds this (its prediction is less certain than one calibrant's own
@@ -156,10 +157,10 @@ inline constexpr double kIsotopeShare = 1.0 / 3.0;
 /// figures of the used calibrants under the starting and under the fitted constants, the
 /// leave-one-out errors, and the quality gates. Throws DataError (naming the file) for no peaks,
 /// no calibrants and a failed conversion; QualityGateError when too few calibrants match for a
-/// fit. With request.autoModel it fits both models and keeps one (modelChoice says why). Peaks sorted while they were read (any
-/// ranges) spare the sort, and a first vote made while they were read spares the vote; the
-/// result is the same. That vote must be the one a CalibrateReadAhead of this request and these
-/// calibrants made.
+/// fit. With request.autoModel it fits both models and keeps one (modelChoice says why). Peaks
+/// sorted while they were read (any ranges) spare the sort, and a first vote made while they were
+/// read spares the vote; the result is the same. That vote must be the one a CalibrateReadAhead of
+/// this request and these calibrants made.
 CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks peaks,
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource,

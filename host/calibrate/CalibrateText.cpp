@@ -103,8 +103,9 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
   text += "Model:  " + ModelName(result.model) + ", " + LawFormula(result.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += "Starting constants:\n" + ConstantLines(result.startingConstants);
-  text += "Fitted constants (linear least squares on the " + std::to_string(result.usedCount) +
-          " calibrants used):\n" + ConstantLines(result.fittedConstants);
+  text += "Fitted constants (weighted linear least squares, residuals in ppm of m/z, on the " +
+          std::to_string(result.usedCount) + " calibrants used):\n" +
+          ConstantLines(result.fittedConstants);
   text += MatchingLine(result);
   text += result.rejectOutliers
               ? "Outlier rule: least trimmed squares for a start, then weighted least squares (ppm "
@@ -114,7 +115,8 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
                     " t limit, take back any within it, repeat; never below " +
                     std::to_string(ConstantCount(result.model) + 2) + " calibrants\n"
               : "Outlier rule: off (--no-outlier-rejection): every matched calibrant is used\n";
-  if (!result.modelChoice.empty()) text += "Model chosen (--model auto): " + result.modelChoice + "\n";
+  if (!result.modelChoice.empty())
+    text += "Model chosen (--model auto): " + result.modelChoice + "\n";
 
   text +=
       "\nCalibrants (error = (calibrated - reference) / reference * 1e6; before: starting "

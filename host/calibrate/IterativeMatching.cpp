@@ -33,9 +33,9 @@ void KeepExcluded(std::vector<CalibrantMatch>& matches,
   for (std::size_t i = 0; i < matches.size(); ++i) {
     if (matches[i].Matched() || !excluded[i]) continue;
     const std::size_t peak = excluded[i]->peak;
-    const bool taken = std::any_of(matches.begin(), matches.end(), [peak](const CalibrantMatch& match) {
-      return match.peak == peak;
-    });
+    const bool taken =
+        std::any_of(matches.begin(), matches.end(),
+                    [peak](const CalibrantMatch& match) { return match.peak == peak; });
     if (!taken) matches[i] = *excluded[i];
   }
 }
@@ -54,8 +54,8 @@ FirstVoteWidths FirstVote(const MatchingSettings& settings) {
 MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
                                const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings) {
-  const SortedPeaks peaks(peakRaws, StartSearchRanges(referenceMasses, calibration,
-                                                      FirstSortHalfWidthPpm(settings)));
+  const SortedPeaks peaks(
+      peakRaws, StartSearchRanges(referenceMasses, calibration, FirstSortHalfWidthPpm(settings)));
   return MatchAndFit(peaks, referenceMasses, calibration, settings, std::nullopt);
 }
 
@@ -99,18 +99,18 @@ MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<doubl
       points.push_back(CalibrationPoint{result.matches[i].raw, referenceMasses[i], 0});
     }
     if (points.size() < needed) {
-      throw QualityGateError(TooFewMessage(
-          points.size(), referenceMasses.size(),
-          "matched a peak within " + FormatShortest(window.halfWidthPpm) + " ppm",
-          calibration.Model()));
+      throw QualityGateError(
+          TooFewMessage(points.size(), referenceMasses.size(),
+                        "matched a peak within " + FormatShortest(window.halfWidthPpm) + " ppm",
+                        calibration.Model()));
     }
     try {
       result.fit = FitRejectingOutliers(points, calibration, settings.outlierRule);
     } catch (const DataError&) {
       // A law that does not rise over the calibrants' masses, or points that do not fix it:
       // the matches are wrong, most often because the start found no real consensus.
-      const std::size_t least = LeastAgreeing(calibration.Model(), referenceMasses.size(),
-                                              result.start.expectedByChance);
+      const std::size_t least =
+          LeastAgreeing(calibration.Model(), referenceMasses.size(), result.start.expectedByChance);
       if (result.start.agreeing < least) {
         throw QualityGateError(TooFewMessage(result.start.agreeing, referenceMasses.size(),
                                              agreeOnStart, calibration.Model()));

@@ -52,10 +52,10 @@ LeaveOneOutFigure SplitLeaveOneOut(const std::vector<double>& errors,
                                    const std::vector<double>& masses) {
   LeaveOneOutFigure figure{kNaN, kNaN, kNaN, 0};
   if (errors.empty() || errors.size() != masses.size()) return figure;
-  const auto low = static_cast<std::size_t>(
-      std::min_element(masses.begin(), masses.end()) - masses.begin());
-  const auto high = static_cast<std::size_t>(
-      std::max_element(masses.begin(), masses.end()) - masses.begin());
+  const auto low =
+      static_cast<std::size_t>(std::min_element(masses.begin(), masses.end()) - masses.begin());
+  const auto high =
+      static_cast<std::size_t>(std::max_element(masses.begin(), masses.end()) - masses.begin());
   figure.lowEndPpm = errors[low];
   figure.highEndPpm = errors[high];
   std::vector<double> interior;

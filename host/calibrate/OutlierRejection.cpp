@@ -56,8 +56,9 @@ WeightedLawFit FitRows(const Problem& problem, const std::vector<std::size_t>& r
 std::vector<double> Residuals(const Problem& problem, const std::vector<double>& constants) {
   std::vector<double> residuals(problem.raws.size());
   for (std::size_t i = 0; i < residuals.size(); ++i) {
-    residuals[i] = (problem.raws[i] - EvaluateTimeLaw(problem.model, constants, problem.masses[i])) *
-                   problem.scales[i];
+    residuals[i] =
+        (problem.raws[i] - EvaluateTimeLaw(problem.model, constants, problem.masses[i])) *
+        problem.scales[i];
   }
   return residuals;
 }
@@ -233,8 +234,7 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
       const WeightedLawFit start = FitRows(problem, trimmed.rows);
       if (start.Determined()) {
         const std::vector<double> residuals = Residuals(problem, start.Constants());
-        const double spread =
-            std::max(TrimmedSpread(trimmed.trimmedSum, h, n, k), kSpreadFloorPpm);
+        const double spread = std::max(TrimmedSpread(trimmed.trimmedSum, h, n, k), kSpreadFloorPpm);
         trimmedSpreadPpm = spread;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -289,7 +289,8 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
       if (rows.size() <= fewestUsed || !(freedom > kSmallestFreedom) || dof <= 1.0) continue;
       const double othersVariance =
           (dof * variance - residuals[i] * residuals[i] / freedom) / (dof - 1.0);
-      const double othersSpread = std::max(std::sqrt(std::max(othersVariance, 0.0)), kSpreadFloorPpm);
+      const double othersSpread =
+          std::max(std::sqrt(std::max(othersVariance, 0.0)), kSpreadFloorPpm);
       judgement.dof = dof - 1.0;
       judgement.spreadPpm = othersSpread / std::sqrt(freedom);
       judgement.t = std::fabs(residuals[i]) / judgement.spreadPpm;
@@ -334,10 +335,9 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
   for (std::size_t i = 0; i < n; ++i) {
     if (used[i]) continue;
     const Judgement& judgement = judgements[i];
-    reasons[i] = judgement.judged
-                     ? ExclusionReason(residuals[i], judgement, rule.tailProbability)
-                     : "outlier: error " + SignedPpm(residuals[i]) +
-                           " under the fit of the used calibrants";
+    reasons[i] = judgement.judged ? ExclusionReason(residuals[i], judgement, rule.tailProbability)
+                                  : "outlier: error " + SignedPpm(residuals[i]) +
+                                        " under the fit of the used calibrants";
   }
   result.reasons = reasons;
   calibration.Use(constants);

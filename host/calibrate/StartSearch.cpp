@@ -38,8 +38,10 @@ struct Site {
   double terms[kTof2CorrectionTerms] = {};
   double low = 0.0;  // the window, ns
   double high = 0.0;
-  std::size_t first = 0;  // its candidates' positions in the sorted peaks
-  std::size_t last = 0;
+  /// Its candidates, ascending: copies, as an isotope query beyond the peaks sorted so far
+  /// sorts them all and moves every position.
+  std::vector<SortedPeaks::Entry> candidates;
+  std::size_t Count() const { return candidates.size(); }
 };
 
 struct Correction {
@@ -51,7 +53,7 @@ struct Correction {
 struct Score {
   std::size_t agreeing = 0;
   double squares = 0.0;
-  std::vector<std::size_t> positions;  // per site: the agreeing peak's position, or kNone
+  std::vector<std::size_t> positions;  // per site: the agreeing candidate's index, or kNone
   std::vector<std::size_t> inBand;     // per site: peaks within the band
   bool Beats(const Score& other) const {
     return agreeing > other.agreeing || (agreeing == other.agreeing && squares < other.squares);
@@ -71,9 +73,6 @@ class Search {
     m_terms = m_model == TimeLawModel::kTOF1 ? kTof1CorrectionTerms : kTof2CorrectionTerms;
     const std::vector<RawRange> windows =
         WindowRawRanges(masses, calibration, MatchWindow{0.0, windowPpm});
-    // Every window is asked once before any position is kept: a window beyond the peaks sorted
-    // so far sorts them all, once, and moves the positions found before it.
-    for (const RawRange& window : windows) peaks.Within(window.low, window.high);
     const std::vector<double> scales = PpmRowScales(m_model, m_start, masses);
     for (std::size_t c = 0; c < masses.size(); ++c) {
       Site site;
@@ -87,9 +86,11 @@ class Search {
       site.low = windows[c].low;
       site.high = windows[c].high;
       const auto [first, last] = peaks.Within(site.low, site.high);
-      site.first = first;
-      site.last = last;
-      m_sites.push_back(site);
+      for (std::size_t position = first; position < last; ++position) {
+        site.candidates.push_back(
+            SortedPeaks::Entry{peaks.Raw(position), peaks.InputIndex(position)});
+      }
+      m_sites.push_back(std::move(site));
     }
   }
 
@@ -117,24 +118,30 @@ class Search {
     const std::vector<double> constants = ConstantsOf(correction);
     for (std::size_t s = 0; s < m_sites.size(); ++s) {
       const Site& site = m_sites[s];
-      if (site.first == site.last) continue;
+      if (site.candidates.empty()) continue;
       const double predicted = Predicted(site, correction);
       const double band = kStartAgreementPpm / site.scale;
       const double low = std::max(site.low, predicted - band);
       const double high = std::min(site.high, predicted + band);
       if (!(low <= high)) continue;
-      const auto [first, last] = m_peaks.Within(low, high);
+      const auto byRaw = [](const SortedPeaks::Entry& peak, double value) {
+        return peak.raw < value;
+      };
+      const auto begin = site.candidates.begin();
+      const auto first = static_cast<std::size_t>(
+          std::lower_bound(begin, site.candidates.end(), low, byRaw) - begin);
+      std::size_t last = first;
+      while (last < site.Count() && site.candidates[last].raw <= high) ++last;
       score.inBand[s] = last - first;
       // The nearest peak in the band that is no other peak's isotope peak.
       std::size_t best = kNone;
       double bestDistance = 0.0;
-      for (std::size_t position = first; position < last; ++position) {
-        const double distance = std::fabs(m_peaks.Raw(position) - predicted);
+      for (std::size_t c = first; c < last; ++c) {
+        const double raw = site.candidates[c].raw;
+        const double distance = std::fabs(raw - predicted);
         if (best != kNone && distance >= bestDistance) continue;
-        if (HasPeakOneIsotopeBelow(m_peaks, m_model, constants, site.mass, m_peaks.Raw(position))) {
-          continue;
-        }
-        best = position;
+        if (HasPeakOneIsotopeBelow(m_peaks, m_model, constants, site.mass, raw)) continue;
+        best = c;
         bestDistance = distance;
       }
       if (best == kNone) continue;
@@ -158,7 +165,7 @@ class Search {
             site.terms[j] * site.scale;
       }
       offsets(static_cast<Eigen::Index>(i)) =
-          (m_peaks.Raw(positions[i]) - site.startTime) * site.scale;
+          (site.candidates[positions[i]].raw - site.startTime) * site.scale;
     }
     return SolveInto(design, offsets, count, correction);
   }
@@ -176,15 +183,15 @@ class Search {
       for (std::size_t j = 0; j < terms; ++j) {
         design(row, static_cast<Eigen::Index>(j)) = site.terms[j] * site.scale;
       }
-      offsets(row) = (m_peaks.Raw(score.positions[s]) - site.startTime) * site.scale;
+      offsets(row) = (site.candidates[score.positions[s]].raw - site.startTime) * site.scale;
       ++row;
     }
     return SolveInto(design, offsets, terms, correction);
   }
 
  private:
-  static bool SolveInto(Eigen::MatrixXd& design, const Eigen::VectorXd& offsets,
-                        std::size_t terms, Correction& correction) {
+  static bool SolveInto(Eigen::MatrixXd& design, const Eigen::VectorXd& offsets, std::size_t terms,
+                        Correction& correction) {
     Eigen::VectorXd norms(design.cols());
     for (Eigen::Index j = 0; j < design.cols(); ++j) {
       norms(j) = design.col(j).norm();
@@ -198,7 +205,8 @@ class Search {
     correction = Correction{};
     correction.terms = terms;
     for (std::size_t j = 0; j < terms; ++j) {
-      correction.delta[j] = solution(static_cast<Eigen::Index>(j)) / norms(static_cast<Eigen::Index>(j));
+      correction.delta[j] =
+          solution(static_cast<Eigen::Index>(j)) / norms(static_cast<Eigen::Index>(j));
       if (!std::isfinite(correction.delta[j])) return false;
     }
     return true;
@@ -221,9 +229,9 @@ struct Hypothesis {
 
 /// Every choice of hypothesis.count candidates of distinct sites (from withCandidates[from] on)
 /// that extends the first `depth` of `hypothesis`.
-void EnumerateHypotheses(const std::vector<Site>& sites, const std::vector<std::size_t>& withCandidates,
-                         std::size_t from, std::size_t depth, Hypothesis& hypothesis,
-                         std::vector<Hypothesis>& out) {
+void EnumerateHypotheses(const std::vector<Site>& sites,
+                         const std::vector<std::size_t>& withCandidates, std::size_t from,
+                         std::size_t depth, Hypothesis& hypothesis, std::vector<Hypothesis>& out) {
   if (depth == hypothesis.count) {
     out.push_back(hypothesis);
     return;
@@ -231,8 +239,8 @@ void EnumerateHypotheses(const std::vector<Site>& sites, const std::vector<std::
   for (std::size_t a = from; a < withCandidates.size(); ++a) {
     const Site& site = sites[withCandidates[a]];
     hypothesis.sites[depth] = withCandidates[a];
-    for (std::size_t position = site.first; position < site.last; ++position) {
-      hypothesis.positions[depth] = position;
+    for (std::size_t c = 0; c < site.Count(); ++c) {
+      hypothesis.positions[depth] = c;
       EnumerateHypotheses(sites, withCandidates, a + 1, depth + 1, hypothesis, out);
     }
   }
@@ -246,7 +254,7 @@ std::vector<Hypothesis> Hypotheses(const std::vector<Site>& sites, std::size_t c
   double p2 = 0.0;
   double p3 = 0.0;
   for (std::size_t s = 0; s < sites.size(); ++s) {
-    const auto n = static_cast<double>(sites[s].last - sites[s].first);
+    const auto n = static_cast<double>(sites[s].Count());
     if (n == 0.0) continue;
     withCandidates.push_back(s);
     p1 += n;
@@ -273,8 +281,7 @@ std::vector<Hypothesis> Hypotheses(const std::vector<Site>& sites, std::size_t c
       const std::size_t site = withCandidates[engine() % withCandidates.size()];
       if (std::find(h.sites, h.sites + chosen, site) != h.sites + chosen) continue;
       h.sites[chosen] = site;
-      const std::size_t n = sites[site].last - sites[site].first;
-      h.positions[chosen] = sites[site].first + static_cast<std::size_t>(engine() % n);
+      h.positions[chosen] = static_cast<std::size_t>(engine() % sites[site].Count());
       ++chosen;
     }
     hypotheses.push_back(h);
@@ -299,8 +306,8 @@ bool HasPeakOneIsotopeBelow(const SortedPeaks& peaks, TimeLawModel model,
   const double peakMass = mass + (raw - EvaluateTimeLaw(model, constants, mass)) / slope;
   const double parentMass = peakMass - kIsotopeSpacingDa;
   if (!(parentMass > 0.0)) return false;
-  const double parent =
-      raw - (EvaluateTimeLaw(model, constants, peakMass) - EvaluateTimeLaw(model, constants, parentMass));
+  const double parent = raw - (EvaluateTimeLaw(model, constants, peakMass) -
+                               EvaluateTimeLaw(model, constants, parentMass));
   const double tolerance =
       kIsotopeMatchPpm * kPpm * parentMass * TimeLawSlope(model, constants, parentMass);
   const auto [first, last] = peaks.Within(parent - tolerance, parent + tolerance);
@@ -309,8 +316,8 @@ bool HasPeakOneIsotopeBelow(const SortedPeaks& peaks, TimeLawModel model,
 
 std::vector<RawRange> StartSearchRanges(const std::vector<double>& referenceMasses,
                                         CalibrationUnderFit& calibration, double halfWidthPpm) {
-  std::vector<RawRange> ranges = WindowRawRanges(referenceMasses, calibration,
-                                                 MatchWindow{0.0, halfWidthPpm});
+  std::vector<RawRange> ranges =
+      WindowRawRanges(referenceMasses, calibration, MatchWindow{0.0, halfWidthPpm});
   std::vector<double> parents;
   for (const double mass : referenceMasses) {
     if (mass > kIsotopeSpacingDa) parents.push_back(mass - kIsotopeSpacingDa);
@@ -331,8 +338,7 @@ StartConsensus SearchStart(const SortedPeaks& peaks, const std::vector<double>& 
   result.matches.assign(referenceMasses.size(), CalibrantMatch{});
   for (const Site& site : sites) {
     const double share = kStartAgreementPpm / startWindowPpm;
-    result.expectedByChance +=
-        std::min(1.0, share * static_cast<double>(site.last - site.first));
+    result.expectedByChance += std::min(1.0, share * static_cast<double>(site.Count()));
   }
 
   // The hypotheses, scored; the best kRefinedHypotheses kept in order.
@@ -342,8 +348,9 @@ StartConsensus SearchStart(const SortedPeaks& peaks, const std::vector<double>& 
   };
   std::vector<Ranked> best;
   const auto keep = [&best](Ranked ranked) {
-    auto place = std::find_if(best.begin(), best.end(),
-                              [&ranked](const Ranked& kept) { return ranked.score.Beats(kept.score); });
+    auto place = std::find_if(best.begin(), best.end(), [&ranked](const Ranked& kept) {
+      return ranked.score.Beats(kept.score);
+    });
     if (place == best.end() && best.size() >= kRefinedHypotheses) return;
     best.insert(place, std::move(ranked));
     if (best.size() > kRefinedHypotheses) best.pop_back();
@@ -383,20 +390,20 @@ StartConsensus SearchStart(const SortedPeaks& peaks, const std::vector<double>& 
   for (std::size_t s = 0; s < sites.size(); ++s) {
     if (winner.score.positions[s] == kNone) continue;
     const double predicted = search.Predicted(sites[s], correction);
-    claims.emplace_back(std::fabs(peaks.Raw(winner.score.positions[s]) - predicted) * sites[s].scale,
-                        s);
+    claims.emplace_back(
+        std::fabs(sites[s].candidates[winner.score.positions[s]].raw - predicted) * sites[s].scale,
+        s);
   }
   std::sort(claims.begin(), claims.end());
   std::vector<std::size_t> taken;
   for (const auto& [distance, s] : claims) {
-    const std::size_t position = winner.score.positions[s];
-    const std::size_t input = peaks.InputIndex(position);
-    if (std::find(taken.begin(), taken.end(), input) != taken.end()) continue;
-    taken.push_back(input);
     const Site& site = sites[s];
+    const SortedPeaks::Entry& peak = site.candidates[winner.score.positions[s]];
+    if (std::find(taken.begin(), taken.end(), peak.inputIndex) != taken.end()) continue;
+    taken.push_back(peak.inputIndex);
     CalibrantMatch& match = result.matches[site.calibrant];
-    match.peak = input;
-    match.raw = peaks.Raw(position);
+    match.peak = peak.inputIndex;
+    match.raw = peak.raw;
     match.offsetPpm = (match.raw - site.startTime) * site.scale;
     match.peaksInWindow = winner.score.inBand[s];
     ++result.agreeing;

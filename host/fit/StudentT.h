@@ -1,6 +1,7 @@
 // Quantiles of Student's t distribution, for thresholds that allow for few degrees of freedom.
 //
-//   double t = StudentTQuantile(1e-3, 4);  // 8.61: |T| > t with chance 1e-3 at 4 degrees of freedom
+//   double t = StudentTQuantile(1e-3, 4);  // 8.61: |T| > t with chance 1e-3 at 4 degrees of
+//   freedom
 #pragma once
 
 namespace Tavix::Host {

@@ -62,8 +62,7 @@ WeightedLawFit::WeightedLawFit(TimeLawModel model, const std::vector<double>& ra
   m_r.assign(k * k, 0.0);
   for (std::size_t i = 0; i < k; ++i) {
     for (std::size_t j = i; j < k; ++j) {
-      m_r[i * k + j] =
-          qr.matrixQR()(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+      m_r[i * k + j] = qr.matrixQR()(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
     }
   }
   for (Eigen::Index p = 0; p < columns; ++p) {

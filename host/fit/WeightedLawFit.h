@@ -45,7 +45,7 @@ class WeightedLawFit {
   std::vector<double> m_masses;
   std::vector<double> m_rowScales;
   std::vector<double> m_columnScales;
-  std::vector<double> m_r;          // the upper triangular factor, k × k by rows, pivot order
+  std::vector<double> m_r;           // the upper triangular factor, k × k by rows, pivot order
   std::vector<std::size_t> m_pivot;  // column of the design at each place of R
 };
 
