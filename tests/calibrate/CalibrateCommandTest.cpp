@@ -70,17 +70,11 @@ TEST(CalibrateCommandTest, SampleMatchesEveryCalibrantAndFitsAsTheReportDoes) {
   EXPECT_EQ(report["unmatched"], 0);
   // The fit is the weighted least-squares fit (residuals in ppm of m/z) of the same points (the
   // sample points file holds exactly the calibrant peaks), close to the report's unweighted one.
-  const std::vector<CalibrationPoint> points = ReadPointsFile(kExamples + "/esi-tuning-mix.csv");
+  const PointTable points = ReadPoints(kExamples + "/esi-tuning-mix.csv");
   const std::vector<double> fitted = report["constants"].get<std::vector<double>>();
-  std::vector<double> raws;
-  std::vector<double> masses;
-  for (const CalibrationPoint& point : points) {
-    raws.push_back(point.raw);
-    masses.push_back(point.referenceMass);
-  }
   const std::vector<double> weighted =
-      WeightedLawFit(TimeLawModel::kTOF2, raws, masses,
-                     PpmRowScales(TimeLawModel::kTOF2, fitted, masses))
+      WeightedLawFit(TimeLawModel::kTOF2, points.raws, points.referenceMasses,
+                     PpmRowScales(TimeLawModel::kTOF2, fitted, points.referenceMasses))
           .Constants();
   for (std::size_t j = 0; j < fitted.size(); ++j) {
     // The weights came from the law of the round before: they differ from these by parts in a
