@@ -67,7 +67,9 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.name = "calibrate";
   spec.summary =
       "Match a calibrant table to the observed peaks of a calibration acquisition, fit the time "
-      "law robustly, and report every calibrant's error before and after.";
+      "law robustly, and report every calibrant's error before and after. A calibration the data "
+      "do not support is refused by a quality gate: exit status 3 (2 is a wrong command line, 1 "
+      "any other failure), the report printed, no file written.";
   spec.options.push_back(
       ValueOption("--peaks", "FILE",
                   "The observed peaks: CSV with the header raw or raw,intensity, then one flight "

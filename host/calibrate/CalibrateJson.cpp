@@ -101,6 +101,10 @@ void Matching(JsonWriter& json, const CalibrateResult& result) {
   json.Unsigned(result.windowsPpm.size());
   json.Field("converged");
   json.Boolean(result.converged);
+  json.Field("startAgreeing");
+  json.Unsigned(result.startAgreeing);
+  json.Field("startExpectedByChance");
+  json.Number(result.startExpectedByChance);
   json.Close('}');
 }
 
@@ -119,6 +123,12 @@ std::string FormatCalibrateJson(const CalibrateResult& result,
   json.String(result.calibrantsSource);
   json.Field("model");
   json.String(ModelName(result.model));
+  json.Field("modelChoice");
+  if (result.modelChoice.empty()) {
+    json.Null();
+  } else {
+    json.String(result.modelChoice);
+  }
   json.Field("startingConstants");
   json.NumberArray(result.startingConstants);
   json.Field("constants");
@@ -148,6 +158,23 @@ std::string FormatCalibrateJson(const CalibrateResult& result,
   Figures(json, result.after);
   json.Field("leaveOneOutPpm");
   FigureOrNull(json, result.leaveOneOutPpm);
+  json.Field("leaveOneOutEndsPpm");
+  json.Open('[');
+  json.Element();
+  FigureOrNull(json, result.leaveOneOut.lowEndPpm);
+  json.Element();
+  FigureOrNull(json, result.leaveOneOut.highEndPpm);
+  json.Close(']');
+  json.Field("interiorBeforePpm");
+  FigureOrNull(json, result.interiorBeforePpm);
+  json.Field("fitSpreadPpm");
+  FigureOrNull(json, result.spreadPpm);
+  json.Field("duplicates");
+  json.Unsigned(result.duplicateCount);
+  json.Field("nonPhysicalPeaks");
+  json.Unsigned(result.nonPhysicalPeakCount);
+  json.Field("refused");
+  json.StringArray(result.gates);
   json.Field("warnings");
   json.StringArray(warnings);
   json.Field("chain");

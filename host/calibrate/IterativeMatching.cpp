@@ -124,6 +124,9 @@ MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<doubl
       const std::size_t calibrant = result.matchedCalibrants[k];
       if (!result.fit.used[k]) excluded[calibrant] = result.matches[calibrant];
     }
+    // A consensus that chance alone could give is not refined: matching again under its fit only
+    // chases unrelated peaks. Its fit stands, refused (not settled) unless forced.
+    if (result.start.hopeless) break;
     const double halfWidth =
         std::clamp(kWindowSpreads * result.fit.ruleSpreadPpm,
                    std::min(kMinimumWindowPpm, settings.startWindowPpm), settings.startWindowPpm);

@@ -54,7 +54,8 @@ struct MatchedCalibration {
 /// the fit, between kMinimumWindowPpm and startWindowPpm). A calibrant once excluded keeps its
 /// peak in every later round that finds it none (unless a nearer calibrant takes that peak), so
 /// that it stays excluded with its reason, or is used again when the fit takes it back. At most
-/// kMaxMatchingRounds rounds. The peaks are sorted once, at first only those StartSearchRanges
+/// kMaxMatchingRounds rounds; one only when the start is hopeless (StartConsensus), which is
+/// then reported as not settled. The peaks are sorted once, at first only those StartSearchRanges
 /// holds (± startWindowPpm + kMinimumWindowPpm); a round that looks further sorts the rest then,
 /// so the result never depends on it. `calibration` starts at the starting constants and is left
 /// at the fitted ones. Throws QualityGateError, in the user's words, when too few calibrants

@@ -122,7 +122,7 @@ std::vector<std::vector<std::size_t>> ElementalSubsets(std::size_t n, std::size_
     return subsets;
   }
   std::mt19937_64 engine(kTrimmedSeed);
-  while (subsets.size() < kTrimmedStarts) {
+  while (subsets.size() < kDrawnTrimmedStarts) {
     std::vector<std::size_t> subset;
     while (subset.size() < k) {
       const auto index = static_cast<std::size_t>(engine() % n);
@@ -277,6 +277,9 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
     if (!rule.rejectOutliers || change >= mostChanges) break;
 
     const std::vector<double> leverages = fit.Leverages();
+    // One limit per degrees of freedom: every used point's, and every excluded point's.
+    const double usedLimit = dof > 1.0 ? StudentTQuantile(rule.tailProbability, dof - 1.0) : 0.0;
+    const double excludedLimit = StudentTQuantile(rule.tailProbability, dof);
     std::size_t worstUsed = n;
     double worstScore = 1.0;
     std::size_t bestExcluded = n;
@@ -294,7 +297,7 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
       judgement.dof = dof - 1.0;
       judgement.spreadPpm = othersSpread / std::sqrt(freedom);
       judgement.t = std::fabs(residuals[i]) / judgement.spreadPpm;
-      judgement.limit = StudentTQuantile(rule.tailProbability, judgement.dof);
+      judgement.limit = usedLimit;
       judgement.judged = true;
       const double score = judgement.t / judgement.limit;
       if (score > worstScore) {
@@ -309,7 +312,7 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
       judgement.spreadPpm =
           spreadPpm * std::sqrt(1.0 + fit.PredictionLeverage(problem.masses[j], problem.scales[j]));
       judgement.t = std::fabs(residuals[j]) / judgement.spreadPpm;
-      judgement.limit = StudentTQuantile(rule.tailProbability, dof);
+      judgement.limit = excludedLimit;
       judgement.judged = true;
       const double score = judgement.t / judgement.limit;
       if (score <= 1.0 && (bestExcluded == n || score < bestScore)) {

@@ -55,21 +55,24 @@ struct RobustFit {
 /// The rule, deterministic. Weighted least squares (rows scaled by PpmRowScales of the
 /// calibration's constants on entry, so that residuals are ppm of m/z). With more than k + 1
 /// points (k constants): least trimmed squares over h = ⌊(n + k + 1)/2⌋ points (from every
-/// elemental subset of k points, or kTrimmedStarts of them drawn by a fixed-seed generator when
-/// there are more, each improved by concentration steps) gives a start that up to n − h outliers
-/// cannot move, and the points within kTrimmedCutoff of its spread are used. Then, until the used
-/// set no longer changes: fit the used points; a used point's externally studentized error
-/// (its residual / (s₍ᵢ₎ √(1 − hᵢ)), s₍ᵢ₎ the spread of the others) and an excluded point's
-/// prediction error (/ (s √(1 + h*))) are each measured against StudentTQuantile of
-/// rule.tailProbability at their degrees of freedom; the used point farthest beyond is excluded,
+/// elemental subset of k points when there are at most kTrimmedStarts, else kDrawnTrimmedStarts
+/// of them drawn by a fixed-seed generator, each improved by concentration steps) gives a start
+/// that up to n − h outliers cannot move, and the points within kTrimmedCutoff of its spread are
+/// used. Then, until the used set no longer changes: fit the used points; a used point's externally
+/// studentized error (its residual / (s₍ᵢ₎ √(1 − hᵢ)), s₍ᵢ₎ the spread of the others) and an
+/// excluded point's prediction error (/ (s √(1 + h*))) are each measured against StudentTQuantile
+/// of rule.tailProbability at their degrees of freedom; the used point farthest beyond is excluded,
 /// else the excluded point farthest within is taken back. Never fewer than k + 2 used. Leaves
 /// `calibration` at the returned constants. Throws DataError when the points do not determine
 /// the law (too few, rank deficient).
 RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
                                CalibrationUnderFit& calibration, const OutlierRule& rule);
 
-/// Elemental starts of the trimmed fit at most; more subsets than this are drawn, not enumerated.
+/// Elemental subsets of the trimmed fit enumerated when there are at most this many ...
 inline constexpr std::size_t kTrimmedStarts = 500;
+/// ... else this many drawn: with up to 30% outliers among the matched calibrants, a drawn subset
+/// of 5 is clean with chance 0.17, so 150 draws miss every clean one with chance 1e-12.
+inline constexpr std::size_t kDrawnTrimmedStarts = 150;
 /// After the trimmed fit, points within this many of its spreads are used at first: 3 keeps a
 /// normal error with chance 0.997, and the judgement that follows takes back any good one lost.
 inline constexpr double kTrimmedCutoff = 3.0;

@@ -29,6 +29,9 @@ constexpr std::size_t kTof2CorrectionTerms = 3;
 /// The relative rank tolerance of the correction's least squares.
 constexpr double kRankTolerance = 1e-12;
 
+/// An isotope test not made yet.
+constexpr signed char kUnknown = -1;
+
 /// One calibrant as the search sees it.
 struct Site {
   std::size_t calibrant = 0;
@@ -41,6 +44,9 @@ struct Site {
   /// Its candidates, ascending: copies, as an isotope query beyond the peaks sorted so far
   /// sorts them all and moves every position.
   std::vector<SortedPeaks::Entry> candidates;
+  /// Per candidate: whether it lies one isotope spacing above another peak (IsotopeUnderStart),
+  /// found when first asked: kUnknown until then.
+  mutable std::vector<signed char> isotope;
   std::size_t Count() const { return candidates.size(); }
 };
 
@@ -90,8 +96,27 @@ class Search {
         site.candidates.push_back(
             SortedPeaks::Entry{peaks.Raw(position), peaks.InputIndex(position)});
       }
+      site.isotope.assign(site.candidates.size(), kUnknown);
       m_sites.push_back(std::move(site));
     }
+  }
+
+  /// Whether the peak at `raw`, a candidate of `site`, lies kIsotopeSpacingDa above another peak
+  /// under the starting law: within kIsotopeMatchPpm, widened by the share of the spacing the
+  /// start may be off (its window), as the start's scale may be off by that much.
+  bool IsotopeUnderStart(const Site& site, double raw) const {
+    const double slope = TimeLawSlope(m_model, m_start, site.mass);
+    if (!(slope > 0.0)) return false;
+    const double mass = site.mass + (raw - site.startTime) / slope;
+    const double parentMass = mass - kIsotopeSpacingDa;
+    if (!(parentMass > 0.0)) return false;
+    const double parent = raw - (EvaluateTimeLaw(m_model, m_start, mass) -
+                                 EvaluateTimeLaw(m_model, m_start, parentMass));
+    const double toleranceDa =
+        kPpm * (kIsotopeMatchPpm * parentMass + m_windowPpm * kIsotopeSpacingDa);
+    const double tolerance = toleranceDa * TimeLawSlope(m_model, m_start, parentMass);
+    const auto [first, last] = m_peaks.Within(parent - tolerance, parent + tolerance);
+    return first < last;
   }
 
   const std::vector<Site>& Sites() const { return m_sites; }
@@ -115,7 +140,6 @@ class Search {
     Score score;
     score.positions.assign(m_sites.size(), kNone);
     score.inBand.assign(m_sites.size(), 0);
-    const std::vector<double> constants = ConstantsOf(correction);
     for (std::size_t s = 0; s < m_sites.size(); ++s) {
       const Site& site = m_sites[s];
       if (site.candidates.empty()) continue;
@@ -140,7 +164,8 @@ class Search {
         const double raw = site.candidates[c].raw;
         const double distance = std::fabs(raw - predicted);
         if (best != kNone && distance >= bestDistance) continue;
-        if (HasPeakOneIsotopeBelow(m_peaks, m_model, constants, site.mass, raw)) continue;
+        if (site.isotope[c] == kUnknown) site.isotope[c] = IsotopeUnderStart(site, raw) ? 1 : 0;
+        if (site.isotope[c] == 1) continue;
         best = c;
         bestDistance = distance;
       }
@@ -248,7 +273,8 @@ void EnumerateHypotheses(const std::vector<Site>& sites,
 
 /// Every choice of `count` candidates of distinct sites when there are at most kStartHypotheses,
 /// else that many drawn with the fixed seed.
-std::vector<Hypothesis> Hypotheses(const std::vector<Site>& sites, std::size_t count) {
+std::vector<Hypothesis> Hypotheses(const std::vector<Site>& sites, std::size_t count,
+                                   std::size_t budget) {
   std::vector<std::size_t> withCandidates;
   double p1 = 0.0;
   double p2 = 0.0;
@@ -266,14 +292,14 @@ std::vector<Hypothesis> Hypotheses(const std::vector<Site>& sites, std::size_t c
   // The elementary symmetric sums of the candidate counts: the number of such choices.
   const double choices =
       count == 2 ? (p1 * p1 - p2) / 2.0 : (p1 * p1 * p1 - 3.0 * p1 * p2 + 2.0 * p3) / 6.0;
-  if (choices <= static_cast<double>(kStartHypotheses)) {
+  if (choices <= static_cast<double>(budget)) {
     Hypothesis hypothesis;
     hypothesis.count = count;
     EnumerateHypotheses(sites, withCandidates, 0, 0, hypothesis, hypotheses);
     return hypotheses;
   }
   std::mt19937_64 engine(kHypothesisSeed + count);
-  while (hypotheses.size() < kStartHypotheses) {
+  while (hypotheses.size() < budget) {
     Hypothesis h;
     h.count = count;
     std::size_t chosen = 0;
@@ -355,8 +381,13 @@ StartConsensus SearchStart(const SortedPeaks& peaks, const std::vector<double>& 
     best.insert(place, std::move(ranked));
     if (best.size() > kRefinedHypotheses) best.pop_back();
   };
+  // Candidates so dense that more calibrants would agree by chance than the consensus gate
+  // allows leave nothing to find: a few hypotheses then give the forced run its matches.
+  result.hopeless =
+      kChanceFactor * result.expectedByChance > static_cast<double>(referenceMasses.size());
+  const std::size_t budget = result.hopeless ? kHopelessHypotheses : kStartHypotheses;
   for (std::size_t count = 2; count <= search.Terms(); ++count) {
-    for (const Hypothesis& hypothesis : Hypotheses(sites, count)) {
+    for (const Hypothesis& hypothesis : Hypotheses(sites, count, budget)) {
       Correction correction;
       if (!search.Solve(hypothesis.sites, hypothesis.positions, hypothesis.count, correction)) {
         continue;

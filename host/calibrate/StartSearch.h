@@ -27,6 +27,10 @@ inline constexpr double kIsotopeMatchPpm = 5.0;
 /// Hypotheses tried per kind (two and three calibrants): all of them when there are at most
 /// this many, else this many drawn with a fixed seed.
 inline constexpr std::size_t kStartHypotheses = 4000;
+/// Hypotheses tried per kind when kChanceFactor times the calibrants expected to agree by chance
+/// exceed the calibrants: no consensus can pass the gate then (LeastAgreeing), and these few give
+/// a forced run its matches.
+inline constexpr std::size_t kHopelessHypotheses = 100;
 /// The best hypotheses refined by least squares on the calibrants that agree with them.
 inline constexpr std::size_t kRefinedHypotheses = 8;
 
@@ -41,6 +45,8 @@ struct StartConsensus {
   /// How many calibrants would agree with a correction by chance: each calibrant's share of its
   /// window the agreement band covers, times its candidates, summed (at most 1 each).
   double expectedByChance = 0.0;
+  /// kChanceFactor times expectedByChance exceeds the calibrants: no consensus can pass the gate.
+  bool hopeless = false;
 };
 
 /// The consensus: every candidate is a peak within ±startWindowPpm of a calibrant under the

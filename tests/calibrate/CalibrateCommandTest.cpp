@@ -108,14 +108,35 @@ TEST(CalibrateCommandTest, JsonHasTheDocumentedFieldsInOrder) {
     for (const auto& item : object.items()) keys.push_back(item.key());
     return keys;
   };
-  EXPECT_EQ(keysOf(report),
-            (std::vector<std::string>{
-                "peaks", "peakCount", "calibrants", "model", "startingConstants", "constants",
-                "outlierRejection", "matching", "table", "used", "excluded", "unmatched",
-                "ambiguous", "before", "after", "leaveOneOutPpm", "warnings", "chain"}));
+  EXPECT_EQ(keysOf(report), (std::vector<std::string>{"peaks",
+                                                      "peakCount",
+                                                      "calibrants",
+                                                      "model",
+                                                      "modelChoice",
+                                                      "startingConstants",
+                                                      "constants",
+                                                      "outlierRejection",
+                                                      "matching",
+                                                      "table",
+                                                      "used",
+                                                      "excluded",
+                                                      "unmatched",
+                                                      "ambiguous",
+                                                      "before",
+                                                      "after",
+                                                      "leaveOneOutPpm",
+                                                      "leaveOneOutEndsPpm",
+                                                      "interiorBeforePpm",
+                                                      "fitSpreadPpm",
+                                                      "duplicates",
+                                                      "nonPhysicalPeaks",
+                                                      "refused",
+                                                      "warnings",
+                                                      "chain"}));
   EXPECT_EQ(keysOf(report["matching"]),
             (std::vector<std::string>{"startWindowPpm", "offsetVotePpm", "offsetVoteCalibrants",
-                                      "windowsPpm", "rounds", "converged"}));
+                                      "windowsPpm", "rounds", "converged", "startAgreeing",
+                                      "startExpectedByChance"}));
   EXPECT_EQ(
       keysOf(report["table"][0]),
       (std::vector<std::string>{"name", "referenceMass", "line", "status", "reason", "raw",
