@@ -13,8 +13,10 @@
 #include "host/calibrate/StartSearch.h"
 #include "host/fit/TimeLawFit.h"
 #include "host/fit/WeightedLawFit.h"
+#include "host/io/InputFile.h"
 #include "host/support/Failures.h"
 #include "host/text/NumberText.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
@@ -22,10 +24,6 @@ namespace {
 using ExceptionPtr = QMF::CQMFPtr<QMF::IException>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-std::string Plural(std::size_t count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
 
 std::string WindowText(double halfWidthPpm) {
   return "\xC2\xB1" + FormatShortest(halfWidthPpm) + " ppm";
@@ -287,8 +285,9 @@ CalibrateResult RunCalibrateModel(const CalibrateRequest& request, CollectedPeak
                                   const std::vector<Calibrant>& calibrants,
                                   const std::string& calibrantsSource,
                                   const CalibrationComponents& components) {
+  const std::string peaksName = InputName(request.peaksPath);
   CalibrateResult result;
-  result.peaksSource = request.peaksPath;
+  result.peaksSource = peaksName;
   result.peakCount = peaks.raws.size();
   result.calibrantsSource = calibrantsSource;
   result.model = request.model;
@@ -315,9 +314,9 @@ CalibrateResult RunCalibrateModel(const CalibrateRequest& request, CollectedPeak
       matched = MatchAndFit(peaks.raws, masses, calibration, settings);
     }
   } catch (const DataError& error) {
-    throw DataError(request.peaksPath + ": " + error.what());
+    throw DataError(peaksName + ": " + error.what());
   } catch (const QualityGateError& error) {
-    throw QualityGateError(request.peaksPath + ": " + error.what());
+    throw QualityGateError(peaksName + ": " + error.what());
   }
   result.vote = matched.vote;
   result.startAgreeing = matched.start.agreeing;
@@ -352,8 +351,10 @@ CalibrateResult RunCalibrateModel(const CalibrateRequest& request, CollectedPeak
     if (!match.Matched()) {
       row.reason = match.peaksInWindow == 0
                        ? "no peak within " + WindowText(finalWindow)
-                       : "its " + Plural(match.peaksInWindow, "peak") + " within " +
-                             WindowText(finalWindow) + " serve nearer calibrants";
+                       : "its " + CountOf(match.peaksInWindow, "peak", "peaks") + " within " +
+                             WindowText(finalWindow) +
+                             (match.peaksInWindow == 1 ? " serves" : " serve") +
+                             " nearer calibrants";
       continue;
     }
     row.raw = match.raw;
@@ -453,7 +454,9 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource,
                              const CalibrationComponents& components) {
-  if (peaks.raws.empty()) throw DataError(request.peaksPath + ": the file holds no peaks");
+  if (peaks.raws.empty()) {
+    throw DataError(InputName(request.peaksPath) + ": the file holds no peaks");
+  }
   if (calibrants.empty()) throw DataError(calibrantsSource + ": the table holds no calibrants");
   if (!request.autoModel) {
     return RunCalibrateModel(request, std::move(peaks), calibrants, calibrantsSource, components);

@@ -31,7 +31,8 @@ struct CalibrateRequest {
   std::string peaksPath;
   std::string calibrants;  // a named table or a path (ResolveCalibrantTable)
   TimeLawModel model = TimeLawModel::kTOF2;
-  std::vector<double> constants;  // the starting constants, ConstantCount(model) values
+  std::vector<double> constants;             // the starting constants, ConstantCount(model) values
+  std::optional<std::string> constantsFile;  // --constants @FILE
   /// Fit tof1 and tof2 and keep the one of the smaller interior leave-one-out error (`model` is
   /// then the model of the starting constants).
   bool autoModel = false;
