@@ -118,8 +118,10 @@ std::vector<SpectrumDrift> FitDriftWithoutLock(const std::vector<double>& times,
 /// Neighbours on either side, in time, of a lock mass's point whose median starts the weights:
 /// 15 values tolerate up to 7 interfered ones in a row.
 inline constexpr std::size_t kStartNeighbours = 7;
-/// Floor of the robust scale: well below any instrument's lock-mass precision, so that rounding
-/// in a noise-free run never makes residuals look like outliers.
-inline constexpr double kMinimumScalePpm = 1e-3;
+/// Floor of the robust scale: below the lock-mass precision of the instruments this is made for
+/// (0.5-2 ppm for the centroid of a time-of-flight peak), so real noise sets the scale; in a
+/// noise-free run it keeps rounding and a model's misfit of hundredths of a ppm (the start's
+/// running median lags a trend at the run's ends) from making points look like outliers.
+inline constexpr double kMinimumScalePpm = 0.1;
 
 }  // namespace Tavix::Host

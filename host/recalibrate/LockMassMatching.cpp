@@ -19,12 +19,12 @@ std::pair<std::size_t, std::size_t> PeaksWithin(const std::vector<double>& sorte
           static_cast<std::size_t>(last - sortedMz.begin())};
 }
 
-/// Whether a peak sits one 13C spacing below `mz`, within the match window.
+/// Whether a peak sits one 13C spacing below `mz`, within ±tolerancePpm.
 bool HasMonoisotopicPartner(const std::vector<double>& sortedMz, double mz, double spacing,
-                            double matchPpm) {
+                            double tolerancePpm) {
   const double partner = mz - spacing;
   if (!(partner > 0.0)) return false;
-  const double halfWidth = partner * matchPpm * kPerMillion;
+  const double halfWidth = partner * tolerancePpm * kPerMillion;
   const auto range = PeaksWithin(sortedMz, partner - halfWidth, partner + halfWidth);
   return range.first < range.second;
 }
@@ -40,6 +40,7 @@ std::vector<LockHit> FindLockMasses(const std::vector<double>& sortedMz,
     const auto range = PeaksWithin(sortedMz, reference - halfWidth, reference + halfWidth);
     if (range.first == range.second) continue;
     const double spacing = kCarbon13SpacingDa / std::abs(locks[lock].charge);
+    const double partnerPpm = std::min(matchPpm, kIsotopePartnerTolerancePpm);
     // Best so far: not an isotope peak beats an isotope peak, then the smaller distance.
     std::size_t best = range.first;
     bool bestIsIsotope = true;
@@ -47,7 +48,7 @@ std::vector<LockHit> FindLockMasses(const std::vector<double>& sortedMz,
     for (std::size_t position = range.first; position < range.second; ++position) {
       const double mz = sortedMz[position];
       const double distance = std::fabs(mz - reference);
-      const bool isotope = HasMonoisotopicPartner(sortedMz, mz, spacing, matchPpm);
+      const bool isotope = HasMonoisotopicPartner(sortedMz, mz, spacing, partnerPpm);
       const bool better = (bestIsIsotope && !isotope) ||
                           (isotope == bestIsIsotope && distance < bestDistance);
       if (better) {

@@ -29,9 +29,15 @@ struct LockHit {
   double observedMz = 0.0;  // the matched peak's m/z
 };
 
+/// How far from one 13C spacing below a candidate its partner may lie, ppm: both peaks sit in one
+/// spectrum, so the drift moves them alike and only their centroids' scatter (a few ppm) and the
+/// other isotopes' share of the M+1 peak separate them from the exact spacing.
+inline constexpr double kIsotopePartnerTolerancePpm = 10.0;
+
 /// For each lock mass (in table order), the peak of `sortedMz` (ascending) nearest to it within
 /// ±matchPpm of its reference m/z, or none. A candidate peak that has a partner 1.00336/|z| Da
-/// below it (within ±matchPpm of where that partner would be) is taken for the 13C peak of that
+/// below it (within ±min(matchPpm, 10) ppm of where that partner would be) is taken for the 13C
+/// peak of that
 /// partner's ion and loses to every candidate that has none; when every candidate is such a
 /// peak, the nearest is taken (the robust fit then judges it). Ties of distance go to the lower
 /// m/z. O(locks · log peaks + candidates · log peaks).
