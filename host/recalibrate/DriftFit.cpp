@@ -13,7 +13,8 @@ namespace Tavix::Host {
 namespace {
 
 /// Coefficients of the largest local fit: a quadratic in m/z, each coefficient linear in time.
-constexpr std::size_t kMaxParameters = 6;
+constexpr std::size_t kMaxCoefficients = 3;
+constexpr std::size_t kMaxParameters = 2 * kMaxCoefficients;
 /// A Cholesky pivot below this fraction of the largest diagonal element means the points do not
 /// determine the parameter: far above the rounding of sums of a few thousand terms (1e-13), far
 /// below what any real spread of lock masses or times gives after scaling to [-1, 1].
@@ -43,13 +44,9 @@ MassScaling ScalingOf(const std::vector<LockPoint>& points) {
 class NormalEquations {
  public:
   explicit NormalEquations(std::size_t size) : m_size(size) {}
-  void Add(const double* row, double weight, double value) {
-    for (std::size_t i = 0; i < m_size; ++i) {
-      const double weighted = weight * row[i];
-      for (std::size_t j = 0; j <= i; ++j) m_matrix[i][j] += weighted * row[j];
-      m_rhs[i] += weighted * value;
-    }
-  }
+  /// Element (i, j), j <= i, of the matrix, and element i of the right-hand side.
+  double& At(std::size_t i, std::size_t j) { return m_matrix[i][j]; }
+  double& Rhs(std::size_t i) { return m_rhs[i]; }
   /// The solution of the leading `size` × `size` system, or false where a pivot is too small.
   bool Solve(std::size_t size, double* solution) const {
     assert(size <= m_size && "a leading block of the equations");
@@ -117,6 +114,9 @@ double Biweight(double residual, double scale) {
   return v * v;
 }
 
+constexpr std::size_t kNoSpectrum = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNoLockIndex = std::numeric_limits<std::size_t>::max();
+
 /// The fit's fixed inputs: the points in time order and per spectrum.
 class DriftFitter {
  public:
@@ -125,6 +125,7 @@ class DriftFitter {
       : m_times(times),
         m_points(points),
         m_settings(settings),
+        m_window(settings.rtWindowSeconds),
         m_scaling(ScalingOf(points)),
         m_coefficients(CoefficientCount(settings.model)) {
     m_byTime.resize(points.size());
@@ -134,8 +135,6 @@ class DriftFitter {
       const double tb = m_times[m_points[b].spectrum];
       return ta < tb || (ta == tb && a < b);
     });
-    m_sortedTimes.reserve(points.size());
-    for (const std::size_t index : m_byTime) m_sortedTimes.push_back(m_times[points[index].spectrum]);
     m_bySpectrum.assign(times.size(), {});
     for (std::size_t i = 0; i < points.size(); ++i) m_bySpectrum[points[i].spectrum].push_back(i);
     for (const LockPoint& point : points) m_lockCount = std::max(m_lockCount, point.lock + 1);
@@ -143,6 +142,8 @@ class DriftFitter {
     std::iota(m_spectraByTime.begin(), m_spectraByTime.end(), std::size_t{0});
     std::stable_sort(m_spectraByTime.begin(), m_spectraByTime.end(),
                      [this](std::size_t a, std::size_t b) { return m_times[a] < m_times[b]; });
+    for (const std::size_t s : m_spectraByTime) m_spectrumTimes.push_back(m_times[s]);
+    m_lockStamp.assign(m_lockCount, 0);
   }
 
   /// Every spectrum's model under `weights`, lock mass `leftOut` (if any) given no weight.
@@ -150,6 +151,7 @@ class DriftFitter {
                                     std::size_t leftOut) const {
     std::vector<SpectrumDrift> spectra(m_times.size());
     std::vector<bool> fitted(m_times.size(), false);
+    const Moments moments = MomentsOf(weights, leftOut);
     for (std::size_t s = 0; s < m_times.size(); ++s) {
       SpectrumDrift& drift = spectra[s];
       for (const std::size_t i : m_bySpectrum[s]) {
@@ -158,8 +160,8 @@ class DriftFitter {
         if (weights[i] > 0.0) ++drift.locksUsed;
       }
       const bool own = drift.locksUsed >= m_settings.minLocks;
-      if (m_settings.rtWindowSeconds > 0.0 || own) {
-        if (FitAt(s, weights, leftOut, drift.coefficients)) {
+      if (m_window > 0.0 || own) {
+        if (FitAt(s, moments, kNoSpectrum, drift.coefficients)) {
           drift.source = own ? ModelSource::kOwn : ModelSource::kNeighbourhood;
           fitted[s] = true;
         }
@@ -167,6 +169,30 @@ class DriftFitter {
     }
     TakeNearestModels(spectra, fitted);
     return spectra;
+  }
+
+  void SetWindow(double window) { m_window = window; }
+
+  /// The weighted RMS of every used point's residual from the fit at its spectrum's time made
+  /// without that spectrum: how well a window predicts lock masses it has not seen. NaN when no
+  /// spectrum can be predicted.
+  double CrossValidationError(const std::vector<double>& weights) const {
+    double sum = 0.0;
+    double weightSum = 0.0;
+    const Moments moments = MomentsOf(weights, kNoLockIndex);
+    for (std::size_t s = 0; s < m_times.size(); ++s) {
+      PpmCoefficients coefficients{};
+      bool predicted = false;
+      for (const std::size_t i : m_bySpectrum[s]) {
+        if (!(weights[i] > 0.0)) continue;
+        if (!predicted && !FitAt(s, moments, s, coefficients)) break;
+        predicted = true;
+        const double r = m_points[i].errorPpm - EvaluatePpm(coefficients, m_points[i].observedMz);
+        sum += weights[i] * r * r;
+        weightSum += weights[i];
+      }
+    }
+    return weightSum > 0.0 ? std::sqrt(sum / weightSum) : std::numeric_limits<double>::quiet_NaN();
   }
 
   /// Each point's residual from its spectrum's model; NaN where the spectrum has none.
@@ -200,51 +226,96 @@ class DriftFitter {
   }
 
  private:
-  /// The model of spectrum `s` from the points of its window; false when they cannot make one.
-  bool FitAt(std::size_t s, const std::vector<double>& weights, std::size_t leftOut,
+  /// Per spectrum, the weighted sums of its used points that the normal equations are made of:
+  /// S_p = Σ w·x^p (p < 2k - 1) and R_p = Σ w·x^p·e (p < k), and the lock masses used. A fit
+  /// then sums spectra, not points: the points of one spectrum share their time.
+  struct Moments {
+    std::vector<std::array<double, 2 * kMaxCoefficients - 1>> sums;
+    std::vector<std::array<double, kMaxCoefficients>> rhs;
+    std::vector<std::size_t> lockStart;  // spectrum s's locks: locks[lockStart[s], lockStart[s + 1])
+    std::vector<std::size_t> locks;
+  };
+
+  Moments MomentsOf(const std::vector<double>& weights, std::size_t leftOut) const {
+    const std::size_t k = m_coefficients;
+    Moments moments;
+    moments.sums.assign(m_times.size(), {});
+    moments.rhs.assign(m_times.size(), {});
+    moments.lockStart.assign(m_times.size() + 1, 0);
+    for (std::size_t s = 0; s < m_times.size(); ++s) {
+      moments.lockStart[s] = moments.locks.size();
+      for (const std::size_t i : m_bySpectrum[s]) {
+        const LockPoint& point = m_points[i];
+        const double weight = weights[i];
+        if (point.lock == leftOut || !(weight > 0.0)) continue;
+        moments.locks.push_back(point.lock);
+        const double x = m_scaling.X(point.observedMz);
+        double power = weight;
+        for (std::size_t p = 0; p < 2 * k - 1; ++p) {
+          moments.sums[s][p] += power;
+          if (p < k) moments.rhs[s][p] += power * point.errorPpm;
+          power *= x;
+        }
+      }
+    }
+    moments.lockStart[m_times.size()] = moments.locks.size();
+    return moments;
+  }
+
+  /// The model of spectrum `s` from the spectra of its window (spectrum `excludedSpectrum` left
+  /// out); false when they cannot make one.
+  bool FitAt(std::size_t s, const Moments& moments, std::size_t excludedSpectrum,
              PpmCoefficients& coefficients) const {
     const std::size_t k = m_coefficients;
-    const bool timeTerm = m_settings.rtWindowSeconds > 0.0;
-    NormalEquations equations(timeTerm ? 2 * k : k);
-    std::vector<bool> lockSeen(m_lockCount, false);
+    const bool timeTerm = m_window > 0.0;
+    const std::size_t timeTerms = timeTerm ? 2 : 1;
+    NormalEquations equations(timeTerms * k);
+    ++m_stamp;
     std::size_t distinctLocks = 0;
-    const double halfWindow = 0.5 * m_settings.rtWindowSeconds;
+    const double halfWindow = 0.5 * m_window;
     const double t0 = m_times[s];
-    auto add = [&](std::size_t i, double timeWeight, double u) {
-      const LockPoint& point = m_points[i];
-      const double weight = timeWeight * weights[i];
-      if (point.lock == leftOut || !(weight > 0.0)) return;
-      if (!lockSeen[point.lock]) {
-        lockSeen[point.lock] = true;
-        ++distinctLocks;
+    auto add = [&](std::size_t j, double timeWeight, double u) {
+      if (j == excludedSpectrum || moments.lockStart[j] == moments.lockStart[j + 1]) return;
+      for (std::size_t at = moments.lockStart[j]; at < moments.lockStart[j + 1]; ++at) {
+        const std::size_t lock = moments.locks[at];
+        if (m_lockStamp[lock] != m_stamp) {
+          m_lockStamp[lock] = m_stamp;
+          ++distinctLocks;
+        }
       }
-      double row[kMaxParameters];
-      const double x = m_scaling.X(point.observedMz);
-      double power = 1.0;
-      for (std::size_t j = 0; j < k; ++j) {
-        row[j] = power;
-        if (timeTerm) row[k + j] = power * u;
-        power *= x;
+      // Rows (q, a) = u^q · x^a: element ((q, a), (r, b)) sums w·u^(q+r)·x^(a+b).
+      const double timePowers[3] = {timeWeight, timeWeight * u, timeWeight * u * u};
+      for (std::size_t q = 0; q < timeTerms; ++q) {
+        for (std::size_t a = 0; a < k; ++a) {
+          const std::size_t row = q * k + a;
+          equations.Rhs(row) += timePowers[q] * moments.rhs[j][a];
+          for (std::size_t r = 0; r <= q; ++r) {
+            for (std::size_t b = 0; b < k && r * k + b <= row; ++b) {
+              equations.At(row, r * k + b) += timePowers[q + r] * moments.sums[j][a + b];
+            }
+          }
+        }
       }
-      equations.Add(row, weight, point.errorPpm);
     };
     if (timeTerm) {
-      const auto first = std::lower_bound(m_sortedTimes.begin(), m_sortedTimes.end(), t0 - halfWindow);
-      const auto last = std::upper_bound(first, m_sortedTimes.end(), t0 + halfWindow);
+      const auto first = std::lower_bound(m_spectrumTimes.begin(), m_spectrumTimes.end(), t0 - halfWindow);
+      const auto last = std::upper_bound(first, m_spectrumTimes.end(), t0 + halfWindow);
       for (auto it = first; it != last; ++it) {
         const double u = (*it - t0) / halfWindow;
-        add(m_byTime[static_cast<std::size_t>(it - m_sortedTimes.begin())], Tricube(u), u);
+        add(m_spectraByTime[static_cast<std::size_t>(it - m_spectrumTimes.begin())], Tricube(u), u);
       }
     } else {
-      for (const std::size_t i : m_bySpectrum[s]) add(i, 1.0, 0.0);
+      add(s, 1.0, 0.0);
     }
     if (distinctLocks < k) return false;
     double solution[kMaxParameters] = {};
     // The time term needs points at more than one time; without it the fit is the weighted
     // polynomial of the window alone (the leading block of the same equations).
-    if (!(timeTerm && equations.Solve(2 * k, solution)) && !equations.Solve(k, solution)) {
-      return false;
+    bool solved = false;
+    for (std::size_t terms = timeTerms; terms >= 1 && !solved; --terms) {
+      solved = equations.Solve(terms * k, solution);
     }
+    if (!solved) return false;
     coefficients = InMass(solution, k, m_scaling);
     return true;
   }
@@ -253,7 +324,6 @@ class DriftFitter {
   /// one (the earlier on a tie).
   void TakeNearestModels(std::vector<SpectrumDrift>& spectra, const std::vector<bool>& fitted) const {
     const std::size_t count = m_spectraByTime.size();
-    constexpr std::size_t kNoSpectrum = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> before(count, kNoSpectrum);
     std::size_t last = kNoSpectrum;
     for (std::size_t position = 0; position < count; ++position) {
@@ -282,16 +352,20 @@ class DriftFitter {
   const std::vector<double>& m_times;
   const std::vector<LockPoint>& m_points;
   DriftFitSettings m_settings;
+  double m_window;  // the window the fits use now
   MassScaling m_scaling;
   std::size_t m_coefficients;
   std::size_t m_lockCount = 0;
   std::vector<std::size_t> m_byTime;       // point indices by time of their spectrum
-  std::vector<double> m_sortedTimes;       // the times of m_byTime's points
   std::vector<std::vector<std::size_t>> m_bySpectrum;
   std::vector<std::size_t> m_spectraByTime;
+  std::vector<double> m_spectrumTimes;  // the times of m_spectraByTime
+  // Which lock masses a fit has met: m_lockStamp[lock] == m_stamp (one fitter, one thread).
+  mutable std::vector<std::size_t> m_lockStamp;
+  mutable std::size_t m_stamp = 0;
 };
 
-constexpr std::size_t kNoLock = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNoLock = kNoLockIndex;
 
 /// The scale 1.4826 · median |r| of the finite residuals, at least kMinimumScalePpm.
 double RobustScale(const std::vector<double>& residuals) {
@@ -365,16 +439,39 @@ double EvaluatePpm(const PpmCoefficients& coefficients, double mz) {
 
 DriftFit FitDrift(const std::vector<double>& times, const std::vector<LockPoint>& points,
                   const DriftFitSettings& settings) {
-  const DriftFitter fitter(times, points, settings);
+  DriftFitter fitter(times, points, settings);
   DriftFit fit;
   fit.weights.assign(points.size(), 1.0);
   std::vector<double> residuals = fitter.StartResiduals();
   fit.scalePpm = RobustScale(residuals);
   Reweight(residuals, fit.scalePpm, fit.weights);
-  for (std::size_t iteration = 0; iteration < kRobustIterations; ++iteration) {
-    residuals = fitter.Residuals(fitter.FitAll(fit.weights, kNoLock));
-    fit.scalePpm = RobustScale(residuals);
-    Reweight(residuals, fit.scalePpm, fit.weights);
+  auto iterate = [&](std::size_t iterations) {
+    for (std::size_t iteration = 0; iteration < iterations; ++iteration) {
+      residuals = fitter.Residuals(fitter.FitAll(fit.weights, kNoLock));
+      fit.scalePpm = RobustScale(residuals);
+      Reweight(residuals, fit.scalePpm, fit.weights);
+    }
+  };
+  fit.rtWindowSeconds = settings.rtWindowSeconds;
+  if (settings.chooseWindow) {
+    // The weights first, under a window in the middle of the choices; then the choice under
+    // those weights, and the weights again under the window chosen.
+    fitter.SetWindow(kProvisionalWindowSeconds);
+    iterate(kRobustIterations);
+    double best = std::numeric_limits<double>::infinity();
+    for (const double window : kWindowChoicesSeconds) {
+      fitter.SetWindow(window);
+      const double error = fitter.CrossValidationError(fit.weights);
+      fit.windowErrors.push_back({window, error});
+      if (error < best) {
+        best = error;
+        fit.rtWindowSeconds = window;
+      }
+    }
+    fitter.SetWindow(fit.rtWindowSeconds);
+    iterate(kRobustIterationsAfterChoice);
+  } else {
+    iterate(kRobustIterations);
   }
   fit.spectra = fitter.FitAll(fit.weights, kNoLock);
   return fit;

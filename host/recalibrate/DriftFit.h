@@ -2,7 +2,7 @@
 // its MS1 spectra: per spectrum a ppm polynomial p(m) = a0 + a1·m + a2·m² of the measured m/z,
 // the correction an HPC transformator applies (m / (1 + p·1e-6)).
 //
-//   DriftFitSettings settings;                 // quadratic, 120 s window, 3 locks
+//   DriftFitSettings settings;                 // quadratic, 300 s window, 3 locks
 //   DriftFit fit = FitDrift(times, points, settings);
 //   fit.spectra[s].coefficients                // a0, a1, a2 of spectrum s
 #pragma once
@@ -40,9 +40,9 @@ struct LockPoint {
 
 /// Width of the retention-time neighbourhood whose lock masses a spectrum's model is fitted to,
 /// by default: the drift of a time-of-flight instrument follows its temperature, which changes
-/// over minutes, so two minutes hold tens of spectra (their noise averages out) while the drift
+/// over minutes, so five minutes hold tens of spectra (their noise averages out) while the drift
 /// stays close to linear within them.
-inline constexpr double kDefaultRtWindowSeconds = 120.0;
+inline constexpr double kDefaultRtWindowSeconds = 300.0;
 /// Lock masses a spectrum needs of its own, by default, to count as fitted by its own data:
 /// three determine a quadratic.
 inline constexpr std::size_t kDefaultMinLocks = 3;
@@ -52,6 +52,8 @@ struct DriftFitSettings {
   /// Full width: a spectrum at time t is fitted to the lock masses of the spectra within
   /// t ± rtWindowSeconds / 2, weighted by their distance in time. 0 fits every spectrum alone.
   double rtWindowSeconds = kDefaultRtWindowSeconds;
+  /// Choose the window among kWindowChoicesSeconds by cross-validation instead.
+  bool chooseWindow = false;
   std::size_t minLocks = kDefaultMinLocks;
 };
 
@@ -71,7 +73,22 @@ struct SpectrumDrift {
   std::size_t locksUsed = 0;   // of those, kept by the robust weights (weight > 0)
 };
 
+/// The windows a fit chooses from, s: from a few spectra's worth to half an hour, doubling.
+inline constexpr double kWindowChoicesSeconds[] = {30.0, 60.0, 120.0, 240.0, 480.0, 960.0, 1920.0};
+/// The window the robust weights are first made under, when the window is to be chosen.
+inline constexpr double kProvisionalWindowSeconds = 240.0;
+/// Robustness iterations under the chosen window.
+inline constexpr std::size_t kRobustIterationsAfterChoice = 1;
+
+/// A window and its cross-validation error (ppm).
+struct WindowError {
+  double windowSeconds;
+  double errorPpm;
+};
+
 struct DriftFit {
+  double rtWindowSeconds = 0.0;            // the window used (chosen or given)
+  std::vector<WindowError> windowErrors;  // of each choice, when the window was chosen
   std::vector<SpectrumDrift> spectra;  // one per spectrum time
   std::vector<double> weights;         // robust weight of each point in [0, 1]; 0: rejected
   double scalePpm = 0.0;               // robust scale of the residuals (MAD × 1.4826)
@@ -94,6 +111,11 @@ inline constexpr std::size_t kRobustIterations = 3;
 /// local linear fit in time, as LOWESS makes it), the weight of a point being the tricube
 /// (1 - |u|³)³ of its distance times its robust weight; its model is the fit's value at u = 0.
 /// With a window of 0 each spectrum is fitted to its own points alone.
+///
+/// Choosing the window: each choice is judged by leave-one-spectrum-out cross-validation, the
+/// weighted RMS of every used lock mass's residual from the fit at its spectrum's time made
+/// without that spectrum (so a window cannot score by fitting a spectrum's own noise); the least
+/// wins. A drift that changes fast in time gets a short window, a slow one a long window.
 ///
 /// Robust weights start from each lock mass's own series in time: a point's residual from the
 /// running median of the same lock mass over its kStartNeighbours neighbours on either side, so

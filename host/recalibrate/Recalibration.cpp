@@ -153,6 +153,11 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
 
   const std::vector<double>& times = survey.Times();
   DriftFit fit = FitDrift(times, result.points, settings);
+  // The leave-one-lock-mass-out fits use the window the fit chose.
+  result.settings.rtWindowSeconds = fit.rtWindowSeconds;
+  result.settings.chooseWindow = false;
+  result.windowChosen = settings.chooseWindow;
+  result.windowErrors = fit.windowErrors;
   result.weights = std::move(fit.weights);
   result.scalePpm = fit.scalePpm;
 
@@ -217,7 +222,7 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
   for (std::size_t lock = 0; lock < locks.size(); ++lock) {
     if (!found[lock] || !(locks[lock].mz > lowest && locks[lock].mz < highest)) continue;
     const std::vector<SpectrumDrift> without =
-        FitDriftWithoutLock(times, result.points, result.weights, settings, lock);
+        FitDriftWithoutLock(times, result.points, result.weights, result.settings, lock);
     for (std::size_t s = 0; s < times.size(); ++s) {
       std::vector<std::size_t> mine;
       for (const std::size_t i : bySpectrum[s]) {

@@ -94,7 +94,9 @@ struct QualityGate {
 };
 
 struct Recalibration {
-  DriftFitSettings settings;
+  DriftFitSettings settings;                   // with the window used
+  bool windowChosen = false;                   // by cross-validation
+  std::vector<WindowError> windowErrors;       // of each choice then
   std::vector<SpectrumRecalibration> spectra;  // one per MS1 spectrum, in file order
   std::vector<LockPoint> points;               // errors from the module
   std::vector<double> weights;                 // robust weight of each point

@@ -209,7 +209,7 @@ TEST(DriftFitTest, SharingOverRetentionTimeBringsTheAnalytesWithinAFewTenthsOfAP
   for (const auto& spectrum : run.spectra) uncorrected.push_back(spectrum.mz);
   const double beforeRms = AnalyteRmsPpm(run, uncorrected, 1);
   std::cout << "analytes RMS before " << beforeRms << " ppm, each spectrum alone " << aloneRms
-            << " ppm, shared over 120 s " << sharedRms << " ppm; MS2 "
+            << " ppm, shared over 300 s " << sharedRms << " ppm; MS2 "
             << RmsAfterFit(run, shared, 2) << " ppm\n";
   EXPECT_GT(beforeRms, 3.0);
   EXPECT_LT(sharedRms, 0.25);

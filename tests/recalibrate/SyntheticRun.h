@@ -28,6 +28,7 @@ struct SyntheticRunSettings {
   double interferenceHighPpm = 20.0;
   double sparseSpectrumProbability = 0.04;  // spectra that keep at most two lock masses
   double driftScale = 1.0;                  // multiplies the drift; 0 gives a run without one
+  double hvacPpm = 1.5;                     // amplitude of the air conditioning's cycle
 };
 
 /// One spectrum; peaks ascending in m/z.
@@ -46,6 +47,7 @@ struct SyntheticRun {
   std::vector<LockMass> locks;    // the ESI tuning-mix ions from 118 to 2122 (eight)
   std::vector<SyntheticSpectrum> spectra;
   double driftScale = 1.0;
+  double hvacPpm = 0.0;
   /// The drift in ppm at time t (s) and true m/z m: measured = true · (1 + drift·1e-6). Several
   /// ppm, smooth in time and m/z.
   double DriftPpm(double rtSeconds, double trueMz) const;
