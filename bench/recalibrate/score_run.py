@@ -9,6 +9,7 @@ the precursor. The mzML is read with Python's own XML parser, base64 and zlib, i
 the programs compared. Prints one line: ms1_rms ms2_rms precursor_rms (ppm).
 """
 import base64
+import zlib
 import csv
 import math
 import struct
@@ -26,7 +27,6 @@ def arrays(spectrum):
             continue
         data = base64.b64decode(array.find(NS + 'binary').text or '')
         if 'MS:1000574' in terms:
-            import zlib
             data = zlib.decompress(data)
         size, code = (8, 'd') if 'MS:1000523' in terms else (4, 'f')
         return list(struct.unpack('<%d%s' % (len(data) // size, code), data))

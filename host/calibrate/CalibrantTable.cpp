@@ -59,9 +59,8 @@ std::vector<Calibrant> ReadCalibrants(ByteSource& source, const std::string& sou
 std::vector<ChargedCalibrant> ReadChargedCalibrants(ByteSource& source,
                                                     const std::string& sourceName) {
   return ReadCsvRows<ChargedCalibrant>(
-      source, sourceName,
-      {{"name", "mz"}, {"mz"}, {"name", "mz", "charge"}, {"mz", "charge"}}, "calibrants",
-      CsvColumns::kText,
+      source, sourceName, {{"name", "mz"}, {"mz"}, {"name", "mz", "charge"}, {"mz", "charge"}},
+      "calibrants", CsvColumns::kText,
       [](const CsvTableReader& table, const CsvFields& fields, std::size_t form) {
         const bool named = form == kNameAndMz || form == kNameMzAndCharge;
         const bool charged = form == kNameMzAndCharge || form == kMzAndCharge;
@@ -70,9 +69,9 @@ std::vector<ChargedCalibrant> ReadChargedCalibrants(ByteSource& source,
           const std::string_view text = fields.field[named ? 2 : 1];
           const double charge = table.Number(text, "charge");
           if (charge != std::floor(charge) || charge == 0.0 || std::fabs(charge) > kMaxCharge) {
-            table.Fail("the charge " + QuoteForMessage(text) +
-                       " is not a whole number from 1 to " + std::to_string(kMaxCharge) +
-                       " (or -1 to -" + std::to_string(kMaxCharge) + ")");
+            table.Fail("the charge " + QuoteForMessage(text) + " is not a whole number from 1 to " +
+                       std::to_string(kMaxCharge) + " (or -1 to -" + std::to_string(kMaxCharge) +
+                       ")");
           }
           row.charge = static_cast<int>(charge);
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -115,19 +116,43 @@ double Biweight(double residual, double scale) {
 }
 
 constexpr std::size_t kNoSpectrum = std::numeric_limits<std::size_t>::max();
-constexpr std::size_t kNoLockIndex = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNoLock = std::numeric_limits<std::size_t>::max();
+/// Rises of the cross-validation error in a row after which longer windows are not tried.
+constexpr std::size_t kRisesThatEndTheSearch = 2;
+/// Lock masses a spectrum's mask holds.
+constexpr std::size_t kMaskBits = 64;
+
+std::size_t PopCount(std::uint64_t bits) {
+  std::size_t count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+}
+
+/// How the models are made: one local fit of the whole polynomial over `window`, or, with
+/// `separateOffset`, the polynomial's dependence on m/z over `window` and then its offset over
+/// `offsetWindow`, fitted to the points' errors less that dependence.
+struct FitPlan {
+  std::size_t coefficients = 3;
+  double window = 0.0;
+  bool separateOffset = false;
+  double offsetWindow = 0.0;
+};
+
+FitPlan PlanOf(const DriftFitSettings& settings) {
+  FitPlan plan;
+  plan.coefficients = CoefficientCount(settings.model);
+  plan.window = settings.rtWindowSeconds;
+  plan.separateOffset = settings.offsetWindowSeconds.has_value() && plan.coefficients > 1;
+  plan.offsetWindow = settings.offsetWindowSeconds.value_or(settings.rtWindowSeconds);
+  return plan;
+}
 
 /// The fit's fixed inputs: the points in time order and per spectrum.
 class DriftFitter {
  public:
   DriftFitter(const std::vector<double>& times, const std::vector<LockPoint>& points,
-              const DriftFitSettings& settings)
-      : m_times(times),
-        m_points(points),
-        m_settings(settings),
-        m_window(settings.rtWindowSeconds),
-        m_scaling(ScalingOf(points)),
-        m_coefficients(CoefficientCount(settings.model)) {
+              std::size_t minLocks)
+      : m_times(times), m_points(points), m_minLocks(minLocks), m_scaling(ScalingOf(points)) {
     m_byTime.resize(points.size());
     std::iota(m_byTime.begin(), m_byTime.end(), std::size_t{0});
     std::sort(m_byTime.begin(), m_byTime.end(), [this](std::size_t a, std::size_t b) {
@@ -146,47 +171,63 @@ class DriftFitter {
     m_lockStamp.assign(m_lockCount, 0);
   }
 
-  /// Every spectrum's model under `weights`, lock mass `leftOut` (if any) given no weight.
-  std::vector<SpectrumDrift> FitAll(const std::vector<double>& weights,
-                                    std::size_t leftOut) const {
+  /// Every spectrum's model under `weights` and `plan`, lock mass `leftOut` (if any) given no
+  /// weight.
+  std::vector<SpectrumDrift> FitAll(const std::vector<double>& weights, std::size_t leftOut,
+                                    const FitPlan& plan) const {
     std::vector<SpectrumDrift> spectra(m_times.size());
-    std::vector<bool> fitted(m_times.size(), false);
-    const Moments moments = MomentsOf(weights, leftOut);
     for (std::size_t s = 0; s < m_times.size(); ++s) {
-      SpectrumDrift& drift = spectra[s];
       for (const std::size_t i : m_bySpectrum[s]) {
         if (m_points[i].lock == leftOut) continue;
-        ++drift.locksFound;
-        if (weights[i] > 0.0) ++drift.locksUsed;
+        ++spectra[s].locksFound;
+        if (weights[i] > 0.0) ++spectra[s].locksUsed;
       }
-      const bool own = drift.locksUsed >= m_settings.minLocks;
-      if (m_window > 0.0 || own) {
-        if (FitAt(s, moments, kNoSpectrum, drift.coefficients)) {
-          drift.source = own ? ModelSource::kOwn : ModelSource::kNeighbourhood;
-          fitted[s] = true;
-        }
-      }
+    }
+    const Fits fits = FitStages(weights, leftOut, plan);
+    std::vector<bool> fitted(m_times.size(), false);
+    for (std::size_t s = 0; s < m_times.size(); ++s) {
+      SpectrumDrift& drift = spectra[s];
+      const bool own = drift.locksUsed >= m_minLocks;
+      // Alone, a spectrum without enough lock masses of its own takes the nearest one's model.
+      if (!fits.fitted[s] || (!(plan.window > 0.0) && !own)) continue;
+      drift.coefficients = fits.coefficients[s];
+      drift.source = own ? ModelSource::kOwn : ModelSource::kNeighbourhood;
+      fitted[s] = true;
     }
     TakeNearestModels(spectra, fitted);
     return spectra;
   }
 
-  void SetWindow(double window) { m_window = window; }
-
-  /// The weighted RMS of every used point's residual from the fit at its spectrum's time made
-  /// without that spectrum: how well a window predicts lock masses it has not seen. NaN when no
-  /// spectrum can be predicted.
-  double CrossValidationError(const std::vector<double>& weights) const {
+  /// The weighted RMS of every used point's residual from the model at its spectrum's time
+  /// made without that spectrum's points: how well a plan predicts lock masses it has not seen.
+  /// NaN when no spectrum can be predicted.
+  double CrossValidationError(const std::vector<double>& weights, const FitPlan& plan) const {
+    const std::size_t k = plan.coefficients;
+    const Moments moments = MomentsOf(weights, kNoLock, k, nullptr);
+    std::optional<Moments> offsetMoments;
+    if (plan.separateOffset) {
+      const Fits full = FitStages(weights, kNoLock, plan);
+      std::vector<double> offsets;
+      std::vector<double> offsetWeights;
+      OffsetResiduals(full, weights, offsets, offsetWeights);
+      offsetMoments.emplace(MomentsOf(offsetWeights, kNoLock, 1, &offsets));
+    }
     double sum = 0.0;
     double weightSum = 0.0;
-    const Moments moments = MomentsOf(weights, kNoLockIndex);
     for (std::size_t s = 0; s < m_times.size(); ++s) {
       PpmCoefficients coefficients{};
       bool predicted = false;
       for (const std::size_t i : m_bySpectrum[s]) {
         if (!(weights[i] > 0.0)) continue;
-        if (!predicted && !FitAt(s, moments, s, coefficients)) break;
-        predicted = true;
+        if (!predicted) {
+          if (!FitAt(s, moments, plan.window, k, s, coefficients)) break;
+          if (offsetMoments) {
+            PpmCoefficients offset{};
+            if (!FitAt(s, *offsetMoments, plan.offsetWindow, 1, s, offset)) break;
+            coefficients[0] = offset[0];
+          }
+          predicted = true;
+        }
         const double r = m_points[i].errorPpm - EvaluatePpm(coefficients, m_points[i].observedMz);
         sum += weights[i] * r * r;
         weightSum += weights[i];
@@ -217,7 +258,8 @@ class DriftFitter {
         const std::size_t first = position > kStartNeighbours ? position - kStartNeighbours : 0;
         const std::size_t last = std::min(lockSeries.size(), position + kStartNeighbours + 1);
         window.clear();
-        for (std::size_t j = first; j < last; ++j) window.push_back(m_points[lockSeries[j]].errorPpm);
+        for (std::size_t j = first; j < last; ++j)
+          window.push_back(m_points[lockSeries[j]].errorPpm);
         const double median = ComputeRobustSpread(window).median;
         residuals[lockSeries[position]] = m_points[lockSeries[position]].errorPpm - median;
       }
@@ -232,16 +274,29 @@ class DriftFitter {
   struct Moments {
     std::vector<std::array<double, 2 * kMaxCoefficients - 1>> sums;
     std::vector<std::array<double, kMaxCoefficients>> rhs;
-    std::vector<std::size_t> lockStart;  // spectrum s's locks: locks[lockStart[s], lockStart[s + 1])
+    std::vector<std::size_t>
+        lockStart;  // spectrum s's locks: locks[lockStart[s], lockStart[s + 1])
     std::vector<std::size_t> locks;
+    /// With at most 64 lock masses, each spectrum's as a bit mask (bit = lock index).
+    bool lockMasks = false;
+    std::vector<std::uint64_t> masks;
   };
 
-  Moments MomentsOf(const std::vector<double>& weights, std::size_t leftOut) const {
-    const std::size_t k = m_coefficients;
+  /// The models a plan's stages give each spectrum, where they could be made.
+  struct Fits {
+    std::vector<PpmCoefficients> coefficients;
+    std::vector<bool> fitted;
+  };
+
+  /// `values` in place of the points' errors where given.
+  Moments MomentsOf(const std::vector<double>& weights, std::size_t leftOut, std::size_t k,
+                    const std::vector<double>* values) const {
     Moments moments;
     moments.sums.assign(m_times.size(), {});
     moments.rhs.assign(m_times.size(), {});
     moments.lockStart.assign(m_times.size() + 1, 0);
+    moments.lockMasks = m_lockCount <= kMaskBits;
+    if (moments.lockMasks) moments.masks.assign(m_times.size(), 0);
     for (std::size_t s = 0; s < m_times.size(); ++s) {
       moments.lockStart[s] = moments.locks.size();
       for (const std::size_t i : m_bySpectrum[s]) {
@@ -249,11 +304,13 @@ class DriftFitter {
         const double weight = weights[i];
         if (point.lock == leftOut || !(weight > 0.0)) continue;
         moments.locks.push_back(point.lock);
+        if (moments.lockMasks) moments.masks[s] |= std::uint64_t{1} << point.lock;
+        const double value = values ? (*values)[i] : point.errorPpm;
         const double x = m_scaling.X(point.observedMz);
         double power = weight;
         for (std::size_t p = 0; p < 2 * k - 1; ++p) {
           moments.sums[s][p] += power;
-          if (p < k) moments.rhs[s][p] += power * point.errorPpm;
+          if (p < k) moments.rhs[s][p] += power * value;
           power *= x;
         }
       }
@@ -262,20 +319,66 @@ class DriftFitter {
     return moments;
   }
 
-  /// The model of spectrum `s` from the spectra of its window (spectrum `excludedSpectrum` left
-  /// out); false when they cannot make one.
-  bool FitAt(std::size_t s, const Moments& moments, std::size_t excludedSpectrum,
-             PpmCoefficients& coefficients) const {
-    const std::size_t k = m_coefficients;
-    const bool timeTerm = m_window > 0.0;
+  /// The plan's stages at every spectrum.
+  Fits FitStages(const std::vector<double>& weights, std::size_t leftOut,
+                 const FitPlan& plan) const {
+    Fits fits;
+    fits.coefficients.assign(m_times.size(), PpmCoefficients{});
+    fits.fitted.assign(m_times.size(), false);
+    const Moments moments = MomentsOf(weights, leftOut, plan.coefficients, nullptr);
+    for (std::size_t s = 0; s < m_times.size(); ++s) {
+      fits.fitted[s] =
+          FitAt(s, moments, plan.window, plan.coefficients, kNoSpectrum, fits.coefficients[s]);
+    }
+    if (!plan.separateOffset) return fits;
+    std::vector<double> offsets;
+    std::vector<double> offsetWeights;
+    OffsetResiduals(fits, weights, offsets, offsetWeights);
+    const Moments offsetMoments = MomentsOf(offsetWeights, leftOut, 1, &offsets);
+    for (std::size_t s = 0; s < m_times.size(); ++s) {
+      PpmCoefficients offset{};
+      const bool fitted = FitAt(s, offsetMoments, plan.offsetWindow, 1, kNoSpectrum, offset);
+      fits.fitted[s] = fits.fitted[s] && fitted;
+      fits.coefficients[s][0] = offset[0];
+    }
+    return fits;
+  }
+
+  /// Each point's error less its spectrum's dependence on m/z (a1·m + a2·m²): what the offset
+  /// stage fits. Points of spectra without a model get no weight there.
+  void OffsetResiduals(const Fits& fits, const std::vector<double>& weights,
+                       std::vector<double>& offsets, std::vector<double>& offsetWeights) const {
+    offsets.assign(m_points.size(), 0.0);
+    offsetWeights = weights;
+    for (std::size_t i = 0; i < m_points.size(); ++i) {
+      const std::size_t s = m_points[i].spectrum;
+      if (!fits.fitted[s]) {
+        offsetWeights[i] = 0.0;
+        continue;
+      }
+      const PpmCoefficients& a = fits.coefficients[s];
+      const double mz = m_points[i].observedMz;
+      offsets[i] = m_points[i].errorPpm - mz * (a[1] + mz * a[2]);
+    }
+  }
+
+  /// The model of `k` coefficients of spectrum `s` from the spectra within `window` of it
+  /// (spectrum `excludedSpectrum` left out); false when they cannot make one.
+  bool FitAt(std::size_t s, const Moments& moments, double window, std::size_t k,
+             std::size_t excludedSpectrum, PpmCoefficients& coefficients) const {
+    const bool timeTerm = window > 0.0;
     const std::size_t timeTerms = timeTerm ? 2 : 1;
     NormalEquations equations(timeTerms * k);
     ++m_stamp;
     std::size_t distinctLocks = 0;
-    const double halfWindow = 0.5 * m_window;
+    std::uint64_t mask = 0;
+    const double halfWindow = 0.5 * window;
     const double t0 = m_times[s];
-    auto add = [&](std::size_t j, double timeWeight, double u) {
-      if (j == excludedSpectrum || moments.lockStart[j] == moments.lockStart[j + 1]) return;
+    auto countLocks = [&](std::size_t j) {
+      if (moments.lockMasks) {
+        mask |= moments.masks[j];
+        return;
+      }
       for (std::size_t at = moments.lockStart[j]; at < moments.lockStart[j + 1]; ++at) {
         const std::size_t lock = moments.locks[at];
         if (m_lockStamp[lock] != m_stamp) {
@@ -283,22 +386,29 @@ class DriftFitter {
           ++distinctLocks;
         }
       }
-      // Rows (q, a) = u^q · x^a: element ((q, a), (r, b)) sums w·u^(q+r)·x^(a+b).
+    };
+    // The window's sums G[n][p] = Σ w·u^n·S_p and H[q][a] = Σ w·u^q·R_a; every element of the
+    // normal equations is one of them: ((q, a), (r, b)) is G[q + r][a + b], rhs (q, a) is
+    // H[q][a] (rows (q, a) = u^q · x^a).
+    double g[3][2 * kMaxCoefficients - 1] = {};
+    double h[2][kMaxCoefficients] = {};
+    auto add = [&](std::size_t j, double timeWeight, double u) {
+      if (j == excludedSpectrum || moments.lockStart[j] == moments.lockStart[j + 1]) return;
+      countLocks(j);
       const double timePowers[3] = {timeWeight, timeWeight * u, timeWeight * u * u};
-      for (std::size_t q = 0; q < timeTerms; ++q) {
-        for (std::size_t a = 0; a < k; ++a) {
-          const std::size_t row = q * k + a;
-          equations.Rhs(row) += timePowers[q] * moments.rhs[j][a];
-          for (std::size_t r = 0; r <= q; ++r) {
-            for (std::size_t b = 0; b < k && r * k + b <= row; ++b) {
-              equations.At(row, r * k + b) += timePowers[q + r] * moments.sums[j][a + b];
-            }
-          }
-        }
+      const auto& sums = moments.sums[j];
+      const auto& rhs = moments.rhs[j];
+      for (std::size_t n = 0; n < 3; ++n) {
+        for (std::size_t p = 0; p < 2 * kMaxCoefficients - 1; ++p)
+          g[n][p] += timePowers[n] * sums[p];
+      }
+      for (std::size_t q = 0; q < 2; ++q) {
+        for (std::size_t c = 0; c < kMaxCoefficients; ++c) h[q][c] += timePowers[q] * rhs[c];
       }
     };
     if (timeTerm) {
-      const auto first = std::lower_bound(m_spectrumTimes.begin(), m_spectrumTimes.end(), t0 - halfWindow);
+      const auto first =
+          std::lower_bound(m_spectrumTimes.begin(), m_spectrumTimes.end(), t0 - halfWindow);
       const auto last = std::upper_bound(first, m_spectrumTimes.end(), t0 + halfWindow);
       for (auto it = first; it != last; ++it) {
         const double u = (*it - t0) / halfWindow;
@@ -307,7 +417,17 @@ class DriftFitter {
     } else {
       add(s, 1.0, 0.0);
     }
+    if (moments.lockMasks) distinctLocks = PopCount(mask);
     if (distinctLocks < k) return false;
+    for (std::size_t q = 0; q < timeTerms; ++q) {
+      for (std::size_t a = 0; a < k; ++a) {
+        const std::size_t row = q * k + a;
+        equations.Rhs(row) = h[q][a];
+        for (std::size_t col = 0; col <= row; ++col) {
+          equations.At(row, col) = g[q + col / k][a + col % k];
+        }
+      }
+    }
     double solution[kMaxParameters] = {};
     // The time term needs points at more than one time; without it the fit is the weighted
     // polynomial of the window alone (the leading block of the same equations).
@@ -322,7 +442,8 @@ class DriftFitter {
 
   /// Spectra without a model of their own time take that of the nearest one in time that has
   /// one (the earlier on a tie).
-  void TakeNearestModels(std::vector<SpectrumDrift>& spectra, const std::vector<bool>& fitted) const {
+  void TakeNearestModels(std::vector<SpectrumDrift>& spectra,
+                         const std::vector<bool>& fitted) const {
     const std::size_t count = m_spectraByTime.size();
     std::vector<std::size_t> before(count, kNoSpectrum);
     std::size_t last = kNoSpectrum;
@@ -351,12 +472,10 @@ class DriftFitter {
 
   const std::vector<double>& m_times;
   const std::vector<LockPoint>& m_points;
-  DriftFitSettings m_settings;
-  double m_window;  // the window the fits use now
+  std::size_t m_minLocks;
   MassScaling m_scaling;
-  std::size_t m_coefficients;
   std::size_t m_lockCount = 0;
-  std::vector<std::size_t> m_byTime;       // point indices by time of their spectrum
+  std::vector<std::size_t> m_byTime;  // point indices by time of their spectrum
   std::vector<std::vector<std::size_t>> m_bySpectrum;
   std::vector<std::size_t> m_spectraByTime;
   std::vector<double> m_spectrumTimes;  // the times of m_spectraByTime
@@ -364,8 +483,6 @@ class DriftFitter {
   mutable std::vector<std::size_t> m_lockStamp;
   mutable std::size_t m_stamp = 0;
 };
-
-constexpr std::size_t kNoLock = kNoLockIndex;
 
 /// The scale 1.4826 · median |r| of the finite residuals, at least kMinimumScalePpm.
 double RobustScale(const std::vector<double>& residuals) {
@@ -439,41 +556,67 @@ double EvaluatePpm(const PpmCoefficients& coefficients, double mz) {
 
 DriftFit FitDrift(const std::vector<double>& times, const std::vector<LockPoint>& points,
                   const DriftFitSettings& settings) {
-  DriftFitter fitter(times, points, settings);
+  const DriftFitter fitter(times, points, settings.minLocks);
   DriftFit fit;
   fit.weights.assign(points.size(), 1.0);
   std::vector<double> residuals = fitter.StartResiduals();
   fit.scalePpm = RobustScale(residuals);
   Reweight(residuals, fit.scalePpm, fit.weights);
+  FitPlan plan = PlanOf(settings);
   auto iterate = [&](std::size_t iterations) {
     for (std::size_t iteration = 0; iteration < iterations; ++iteration) {
-      residuals = fitter.Residuals(fitter.FitAll(fit.weights, kNoLock));
+      residuals = fitter.Residuals(fitter.FitAll(fit.weights, kNoLock, plan));
       fit.scalePpm = RobustScale(residuals);
       Reweight(residuals, fit.scalePpm, fit.weights);
     }
   };
-  fit.rtWindowSeconds = settings.rtWindowSeconds;
   if (settings.chooseWindow) {
-    // The weights first, under a window in the middle of the choices; then the choice under
-    // those weights, and the weights again under the window chosen.
-    fitter.SetWindow(kProvisionalWindowSeconds);
+    // The weights first, under one window in the middle of the choices; then the choices
+    // under those weights, and the weights again under the windows chosen.
+    plan.window = kProvisionalWindowSeconds;
+    plan.separateOffset = false;
     iterate(kRobustIterations);
-    double best = std::numeric_limits<double>::infinity();
-    for (const double window : kWindowChoicesSeconds) {
-      fitter.SetWindow(window);
-      const double error = fitter.CrossValidationError(fit.weights);
-      fit.windowErrors.push_back({window, error});
-      if (error < best) {
-        best = error;
-        fit.rtWindowSeconds = window;
+    auto choose = [&](FitPlan candidate, bool offsetWindow, double low, double high) {
+      double best = std::numeric_limits<double>::infinity();
+      double previous = best;
+      std::size_t rises = 0;
+      FitPlan chosen = candidate;
+      for (const double window : kWindowChoicesSeconds) {
+        if (window < low || window > high) continue;
+        (offsetWindow ? candidate.offsetWindow : candidate.window) = window;
+        const double error = fitter.CrossValidationError(fit.weights, candidate);
+        fit.windowErrors.push_back(
+            {candidate.window, candidate.separateOffset ? candidate.offsetWindow : candidate.window,
+             error});
+        if (error < best) {
+          best = error;
+          chosen = candidate;
+        }
+        // The error of a smoother against its window falls, then rises: two rises in a row
+        // end the search (longer windows cost the most).
+        rises = error > previous ? rises + 1 : 0;
+        previous = error;
+        if (rises == kRisesThatEndTheSearch) break;
       }
+      return chosen;
+    };
+    constexpr double kAny = std::numeric_limits<double>::infinity();
+    // One window for the whole polynomial; then, where the polynomial has an m/z dependence,
+    // a longer one for it with the offset's window kept, then the offset's window again.
+    plan = choose(plan, false, 0.0, kAny);
+    if (plan.coefficients > 1) {
+      plan.separateOffset = true;
+      plan.offsetWindow = plan.window;
+      plan = choose(plan, false, plan.window, kAny);
+      plan = choose(plan, true, 0.0, plan.window);
     }
-    fitter.SetWindow(fit.rtWindowSeconds);
     iterate(kRobustIterationsAfterChoice);
   } else {
     iterate(kRobustIterations);
   }
-  fit.spectra = fitter.FitAll(fit.weights, kNoLock);
+  fit.rtWindowSeconds = plan.window;
+  fit.offsetWindowSeconds = plan.separateOffset ? plan.offsetWindow : plan.window;
+  fit.spectra = fitter.FitAll(fit.weights, kNoLock, plan);
   return fit;
 }
 
@@ -482,8 +625,8 @@ std::vector<SpectrumDrift> FitDriftWithoutLock(const std::vector<double>& times,
                                                const std::vector<double>& weights,
                                                const DriftFitSettings& settings,
                                                std::size_t leftOut) {
-  const DriftFitter fitter(times, points, settings);
-  return fitter.FitAll(weights, leftOut);
+  const DriftFitter fitter(times, points, settings.minLocks);
+  return fitter.FitAll(weights, leftOut, PlanOf(settings));
 }
 
 }  // namespace Tavix::Host

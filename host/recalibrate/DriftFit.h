@@ -52,7 +52,12 @@ struct DriftFitSettings {
   /// Full width: a spectrum at time t is fitted to the lock masses of the spectra within
   /// t ± rtWindowSeconds / 2, weighted by their distance in time. 0 fits every spectrum alone.
   double rtWindowSeconds = kDefaultRtWindowSeconds;
-  /// Choose the window among kWindowChoicesSeconds by cross-validation instead.
+  /// When given (and the model has an m/z dependence), the offset a0 has a window of its own:
+  /// the dependence on m/z is fitted over rtWindowSeconds, then the offset over this window to
+  /// the errors less that dependence. A drift of the flight tube's temperature moves every m/z
+  /// by the same ppm and may do so within minutes, while the m/z dependence changes slowly.
+  std::optional<double> offsetWindowSeconds;
+  /// Choose the windows among kWindowChoicesSeconds by cross-validation instead.
   bool chooseWindow = false;
   std::size_t minLocks = kDefaultMinLocks;
 };
@@ -80,18 +85,21 @@ inline constexpr double kProvisionalWindowSeconds = 240.0;
 /// Robustness iterations under the chosen window.
 inline constexpr std::size_t kRobustIterationsAfterChoice = 1;
 
-/// A window and its cross-validation error (ppm).
+/// A pair of windows (the whole polynomial's, or its m/z dependence's, and its offset's) and
+/// its cross-validation error (ppm).
 struct WindowError {
   double windowSeconds;
+  double offsetWindowSeconds;
   double errorPpm;
 };
 
 struct DriftFit {
-  double rtWindowSeconds = 0.0;            // the window used (chosen or given)
+  double rtWindowSeconds = 0.0;           // the window used (chosen or given)
+  double offsetWindowSeconds = 0.0;       // the offset's: the same unless it had its own
   std::vector<WindowError> windowErrors;  // of each choice, when the window was chosen
-  std::vector<SpectrumDrift> spectra;  // one per spectrum time
-  std::vector<double> weights;         // robust weight of each point in [0, 1]; 0: rejected
-  double scalePpm = 0.0;               // robust scale of the residuals (MAD × 1.4826)
+  std::vector<SpectrumDrift> spectra;     // one per spectrum time
+  std::vector<double> weights;            // robust weight of each point in [0, 1]; 0: rejected
+  double scalePpm = 0.0;                  // robust scale of the residuals (MAD × 1.4826)
 };
 
 /// Tukey's biweight tuning constant for residuals in units of their scale: 95 % efficiency at
@@ -112,10 +120,13 @@ inline constexpr std::size_t kRobustIterations = 3;
 /// (1 - |u|³)³ of its distance times its robust weight; its model is the fit's value at u = 0.
 /// With a window of 0 each spectrum is fitted to its own points alone.
 ///
-/// Choosing the window: each choice is judged by leave-one-spectrum-out cross-validation, the
-/// weighted RMS of every used lock mass's residual from the fit at its spectrum's time made
+/// Choosing the windows: each choice is judged by leave-one-spectrum-out cross-validation, the
+/// weighted RMS of every used lock mass's residual from the model at its spectrum's time made
 /// without that spectrum (so a window cannot score by fitting a spectrum's own noise); the least
-/// wins. A drift that changes fast in time gets a short window, a slow one a long window.
+/// wins. A drift that changes fast in time gets a short window, a slow one a long window. First
+/// one window for the whole polynomial is chosen; then, for a linear or quadratic model, a
+/// window as long or longer for its m/z dependence with the offset's kept, then the offset's
+/// window as short or shorter.
 ///
 /// Robust weights start from each lock mass's own series in time: a point's residual from the
 /// running median of the same lock mass over its kStartNeighbours neighbours on either side, so

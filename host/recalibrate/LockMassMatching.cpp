@@ -49,8 +49,8 @@ std::vector<LockHit> FindLockMasses(const std::vector<double>& sortedMz,
       const double mz = sortedMz[position];
       const double distance = std::fabs(mz - reference);
       const bool isotope = HasMonoisotopicPartner(sortedMz, mz, spacing, partnerPpm);
-      const bool better = (bestIsIsotope && !isotope) ||
-                          (isotope == bestIsIsotope && distance < bestDistance);
+      const bool better =
+          (bestIsIsotope && !isotope) || (isotope == bestIsIsotope && distance < bestDistance);
       if (better) {
         best = position;
         bestIsIsotope = isotope;

@@ -38,7 +38,7 @@ double ParseOne(const char* option, const std::string& value, const char* form) 
 std::vector<LockMass> ReadLockMasses(const std::string& path) {
   std::vector<LockMass> locks;
   for (const ChargedCalibrant& row : ReadChargedCalibrantTable(path)) {
-    locks.push_back(LockMass{row.calibrant.name, row.calibrant.mz, row.charge});
+    locks.push_back(LockMass{row.calibrant.name, row.calibrant.referenceMass, row.charge});
   }
   return locks;
 }
@@ -96,8 +96,8 @@ void CorrectValue(CorrectionChain& chain, MzmlValue& value, std::vector<double>&
 
 /// Pass 2: every spectrum again, corrected, into `out`.
 WriteCounts WriteCorrectedRun(const std::string& path, const Recalibration& recalibration,
-                              CorrectionChain& chain, MzmlProcessing processing,
-                              OutputFile& out, std::size_t spectra) {
+                              CorrectionChain& chain, MzmlProcessing processing, OutputFile& out,
+                              std::size_t spectra) {
   InputFile file(path);
   MzmlReader reader(file, file.Name());
   MzmlWriter writer(reader, out.Stream(), std::move(processing));
@@ -145,8 +145,9 @@ MzmlProcessing ProcessingOf(const RecalibrateRequest& request, const std::string
       {"tavix-calib command", "recalibrate"},
       {"lock masses", lockTable},
       {"ppm model", PpmModelName(request.fit.model)},
-      {"correction", "m/z / (1 + (a0 + a1*m/z + a2*m/z^2) * 1e-6) per MS1 spectrum; MSn spectra "
-                     "and precursors by their parent scan's"},
+      {"correction",
+       "m/z / (1 + (a0 + a1*m/z + a2*m/z^2) * 1e-6) per MS1 spectrum; MSn spectra "
+       "and precursors by their parent scan's"},
       {"retention-time window [s]", FormatShortest(request.fit.rtWindowSeconds)},
       {"match window [ppm]", FormatShortest(request.matchPpm)},
       {"minimum lock masses", std::to_string(request.fit.minLocks)},
@@ -189,17 +190,17 @@ CommandSpec DeclareRecalibrateCommand(RecalibrateRequest& request, std::function
                   [&request](const std::string& value) { request.outPath = value; })
           .Required()
           .NonEmpty("file name"));
-  spec.options.push_back(ValueOption(
-      "--ppm-model", "constant|linear|quadratic",
-      "The order of the ppm polynomial p(m) = a0 + a1*m + a2*m^2 (default quadratic).",
-      [&request](const std::string& value) {
-        const std::optional<PpmModel> model = ParsePpmModelName(value);
-        if (!model) {
-          throw UsageError("--ppm-model: " + QuoteForMessage(value) +
-                           " is no model (expected constant, linear or quadratic)");
-        }
-        request.fit.model = *model;
-      }));
+  spec.options.push_back(
+      ValueOption("--ppm-model", "constant|linear|quadratic",
+                  "The order of the ppm polynomial p(m) = a0 + a1*m + a2*m^2 (default quadratic).",
+                  [&request](const std::string& value) {
+                    const std::optional<PpmModel> model = ParsePpmModelName(value);
+                    if (!model) {
+                      throw UsageError("--ppm-model: " + QuoteForMessage(value) +
+                                       " is no model (expected constant, linear or quadratic)");
+                    }
+                    request.fit.model = *model;
+                  }));
   spec.options.push_back(ValueOption(
       "--rt-window", "SECONDS",
       "The width of the retention-time neighbourhood each spectrum's model is fitted to "
@@ -229,8 +230,8 @@ CommandSpec DeclareRecalibrateCommand(RecalibrateRequest& request, std::function
       "model, and is counted (default 3).",
       [&request](const std::string& value) {
         const double count = ParseOne("--min-locks", value, "a count");
-        if (!(count >= 1.0 && count <= kLargestMinLocks && count == static_cast<double>(
-                                                               static_cast<std::size_t>(count)))) {
+        if (!(count >= 1.0 && count <= kLargestMinLocks &&
+              count == static_cast<double>(static_cast<std::size_t>(count)))) {
           throw UsageError("--min-locks: " + QuoteForMessage(value) +
                            " is no whole number from 1 to " + FormatShortest(kLargestMinLocks));
         }

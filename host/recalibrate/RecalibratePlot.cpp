@@ -63,11 +63,12 @@ std::string Frame(const AxisTicks& xTicks, const AxisTicks& yTicks, const AxisMa
   const double right = kWidth - kMarginRight;
   const double plotTop = top + kPanelTop;
   const double plotBottom = top + kPanelHeight - kPanelBottom;
-  std::string svg = SvgText(left, plotTop - kFontSize, "start", kFontSize, heading,
-                            " font-weight=\"bold\"");
+  std::string svg =
+      SvgText(left, plotTop - kFontSize, "start", kFontSize, heading, " font-weight=\"bold\"");
   for (const double value : xTicks.values) {
     svg += SvgLine(x(value), plotTop, x(value), plotBottom, kGridColour, kThinLine);
-    svg += SvgLine(x(value), plotBottom, x(value), plotBottom + kTickLength, kAxisColour, kThinLine);
+    svg +=
+        SvgLine(x(value), plotBottom, x(value), plotBottom + kTickLength, kAxisColour, kThinLine);
     svg += SvgText(x(value), plotBottom + kTickLength + kTickLabelGap + kFontSize, "middle",
                    kFontSize, FormatFixed(value, xTicks.decimals));
   }
@@ -95,17 +96,17 @@ std::string Dot(double cx, double cy, const char* colour) {
 }
 
 std::string Cross(double cx, double cy) {
-  return SvgLine(cx - kCrossHalfSize, cy - kCrossHalfSize, cx + kCrossHalfSize,
-                 cy + kCrossHalfSize, kRejectedColour, kThinLine) +
-         SvgLine(cx - kCrossHalfSize, cy + kCrossHalfSize, cx + kCrossHalfSize,
-                 cy - kCrossHalfSize, kRejectedColour, kThinLine);
+  return SvgLine(cx - kCrossHalfSize, cy - kCrossHalfSize, cx + kCrossHalfSize, cy + kCrossHalfSize,
+                 kRejectedColour, kThinLine) +
+         SvgLine(cx - kCrossHalfSize, cy + kCrossHalfSize, cx + kCrossHalfSize, cy - kCrossHalfSize,
+                 kRejectedColour, kThinLine);
 }
 
 /// The half-height of an error axis over `errors`.
 double HalfHeight(std::vector<double> magnitudes) {
   if (magnitudes.empty()) return kMinimumErrorRangePpm;
-  const std::size_t at = static_cast<std::size_t>(
-      kAxisQuantile * static_cast<double>(magnitudes.size() - 1));
+  const std::size_t at =
+      static_cast<std::size_t>(kAxisQuantile * static_cast<double>(magnitudes.size() - 1));
   std::nth_element(magnitudes.begin(), magnitudes.begin() + static_cast<std::ptrdiff_t>(at),
                    magnitudes.end());
   return std::max(magnitudes[at] * kYHeadroom, kMinimumErrorRangePpm);
@@ -125,9 +126,8 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
   const double left = kMarginLeft;
   const double right = kWidth - kMarginRight;
   const AxisMap x{xTicks.lower, xTicks.upper, left, right};
-  const std::size_t stride = r.points.size() > kMaxPlotDots
-                                 ? (r.points.size() + kMaxPlotDots - 1) / kMaxPlotDots
-                                 : 1;
+  const std::size_t stride =
+      r.points.size() > kMaxPlotDots ? (r.points.size() + kMaxPlotDots - 1) / kMaxPlotDots : 1;
 
   // The drift lines: p at the lowest, middle and highest lock mass found.
   std::vector<double> foundMz;
@@ -150,11 +150,11 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
          SvgNumber(kHeight) + "\" viewBox=\"0 0 " + SvgNumber(kWidth) + " " + SvgNumber(kHeight) +
          "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += SvgText(kWidth / 2.0, kTitleHeight / 2.0 - kTitleFontSize / 6.0, "middle", kTitleFontSize,
-                 "Lock-mass recalibration: " +
-                     std::filesystem::path(summary.runName).filename().string() + " (" +
-                     PpmModelName(r.settings.model) + ")",
-                 " font-weight=\"bold\"");
+  svg += SvgText(
+      kWidth / 2.0, kTitleHeight / 2.0 - kTitleFontSize / 6.0, "middle", kTitleFontSize,
+      "Lock-mass recalibration: " + std::filesystem::path(summary.runName).filename().string() +
+          " (" + PpmModelName(r.settings.model) + ")",
+      " font-weight=\"bold\"");
   svg += SvgText(kWidth / 2.0, kTitleHeight / 2.0 + kTitleFontSize, "middle", kFontSize,
                  std::to_string(summary.times.size()) + " MS1 spectra, " +
                      std::to_string(r.usedPoints) + " lock masses used, " +
@@ -182,9 +182,7 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
     const double plotTop = top + kPanelTop;
     const double plotBottom = top + kPanelHeight - kPanelBottom;
     const AxisMap y{yTicks.lower, yTicks.upper, plotBottom, plotTop};
-    auto clampY = [&](double error) {
-      return y(std::clamp(error, yTicks.lower, yTicks.upper));
-    };
+    auto clampY = [&](double error) { return y(std::clamp(error, yTicks.lower, yTicks.upper)); };
     svg += Frame(xTicks, yTicks, x, y, top,
                  after ? "After: corrected through the HPC transformator"
                        : "Before: as measured, with the fitted drift");
@@ -201,8 +199,8 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
         std::string path;
         for (std::size_t s = 0; s < r.spectra.size(); ++s) {
           if (r.spectra[s].drift.source == ModelSource::kNone) continue;
-          path += (path.empty() ? "M" : " L") +
-                  SvgNumber(x(summary.times[s] / kSecondsPerMinute)) + " " +
+          path += (path.empty() ? "M" : " L") + SvgNumber(x(summary.times[s] / kSecondsPerMinute)) +
+                  " " +
                   SvgNumber(clampY(EvaluatePpm(r.spectra[s].drift.coefficients, driftMz[line])));
         }
         if (path.empty()) continue;

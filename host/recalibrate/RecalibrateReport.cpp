@@ -114,10 +114,13 @@ std::string FormatRecalibrateText(const RecalibrateSummary& summary) {
 
   text << "Lock-mass errors of the " << r.usedPoints
        << " used (ppm; MAD scaled by 1.4826 to estimate a standard deviation):\n";
-  TextTable figures({{"", Alignment::kLeft}, {"before", Alignment::kRight}, {"after", Alignment::kRight}});
+  TextTable figures(
+      {{"", Alignment::kLeft}, {"before", Alignment::kRight}, {"after", Alignment::kRight}});
   figures.AddRow({"median", Ppm(r.before.spread.median), Ppm(r.after.spread.median)});
-  figures.AddRow({"MAD x 1.4826", Ppm(r.before.spread.ScaledMad()), Ppm(r.after.spread.ScaledMad())});
-  figures.AddRow({"median |error|", Ppm(r.before.medianAbsolutePpm), Ppm(r.after.medianAbsolutePpm)});
+  figures.AddRow(
+      {"MAD x 1.4826", Ppm(r.before.spread.ScaledMad()), Ppm(r.after.spread.ScaledMad())});
+  figures.AddRow(
+      {"median |error|", Ppm(r.before.medianAbsolutePpm), Ppm(r.after.medianAbsolutePpm)});
   text << figures.Format(2, 3) << "\n";
   text << "Leave-one-lock-mass-out error: ";
   if (r.leaveOneOutPoints > 0) {
@@ -127,7 +130,8 @@ std::string FormatRecalibrateText(const RecalibrateSummary& summary) {
     text << "none (fewer than three lock masses found)\n";
   }
   if (!r.failedGates.empty()) {
-    text << "\nQuality gates failed" << (summary.forced ? " (written anyway: --force)" : "") << ":\n";
+    text << "\nQuality gates failed" << (summary.forced ? " (written anyway: --force)" : "")
+         << ":\n";
     for (const QualityGate& gate : r.failedGates) text << "  " << gate.reason << "\n";
   }
   return text.str();

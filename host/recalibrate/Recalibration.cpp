@@ -21,11 +21,6 @@ using QMF::IObject;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-/// The m/z pass-through calibration function {1DCBD6F6-75B9-4562-935F-5621A75C7E9F}.
-QMF_GUID MzPassThroughClassId() {
-  return QMF_GUID(0x1DCBD6F6, 0x75B9, 0x4562, 0x93, 0x5F, 0x56, 0x21, 0xA7, 0x5C, 0x7E, 0x9F);
-}
-
 TransformatorPtr Created(const CQMFPtr<IObject>& object, const char* what) {
   TransformatorPtr transformator(object);
   if (!transformator) {
@@ -44,7 +39,8 @@ ErrorFigures FiguresOf(std::vector<double> errors) {
 }
 
 /// The module's ppm errors of `points` (indices into `all`) under the chain as it is set.
-std::vector<double> ErrorsOf(const std::vector<LockPoint>& all, const std::vector<std::size_t>& points,
+std::vector<double> ErrorsOf(const std::vector<LockPoint>& all,
+                             const std::vector<std::size_t>& points,
                              const std::vector<LockMass>& locks, const TransformatorPtr& chain,
                              CCO::ICalibrationUtilities& utilities) {
   std::vector<double> measured;
@@ -67,7 +63,7 @@ double MedianOrNaN(std::vector<double> values) {
 CorrectionChain::CorrectionChain(const CalibrationComponents& components) {
   try {
     const TransformatorPtr passThrough = Created(
-        QMF::CreateQMFObjectWithArgs(MzPassThroughClassId(), CCO::kComponentVersion,
+        QMF::CreateQMFObjectWithArgs(CCO::MzPassThroughFunctionClassId(), CCO::kComponentVersion,
                                      std::vector<CQMFPtr<IObject>>{}),
         "m/z pass-through function");
     std::vector<CQMFPtr<IObject>> arguments{CQMFPtr<IObject>(passThrough)};
@@ -148,7 +144,8 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
   result.points = survey.Points();
   std::vector<std::size_t> all(result.points.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-  const std::vector<double> before = ErrorsOf(result.points, all, locks, chain.Measured(), utilities);
+  const std::vector<double> before =
+      ErrorsOf(result.points, all, locks, chain.Measured(), utilities);
   for (std::size_t i = 0; i < all.size(); ++i) result.points[i].errorPpm = before[i];
 
   const std::vector<double>& times = survey.Times();
@@ -236,9 +233,10 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
       }
     }
   }
-  result.leaveOneOutPpm = result.leaveOneOutPoints > 0
-                              ? std::sqrt(sumOfSquares / static_cast<double>(result.leaveOneOutPoints))
-                              : kNaN;
+  result.leaveOneOutPpm =
+      result.leaveOneOutPoints > 0
+          ? std::sqrt(sumOfSquares / static_cast<double>(result.leaveOneOutPoints))
+          : kNaN;
 
   // The quality gates.
   if (result.points.empty()) {
@@ -251,10 +249,10 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
            " lock masses of their own"});
     }
     if (!(result.after.medianAbsolutePpm < result.before.medianAbsolutePpm)) {
-      result.failedGates.push_back(
-          {"the lock masses' median |error| after (" + FormatFixed(result.after.medianAbsolutePpm, 3) +
-           " ppm) is no better than before (" + FormatFixed(result.before.medianAbsolutePpm, 3) +
-           " ppm)"});
+      result.failedGates.push_back({"the lock masses' median |error| after (" +
+                                    FormatFixed(result.after.medianAbsolutePpm, 3) +
+                                    " ppm) is no better than before (" +
+                                    FormatFixed(result.before.medianAbsolutePpm, 3) + " ppm)"});
     }
   }
   return result;

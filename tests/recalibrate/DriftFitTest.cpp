@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 #include "SyntheticRun.h"
@@ -24,7 +26,8 @@ constexpr double kLocks[] = {118.086, 322.048, 622.029, 922.010, 1221.991, 1521.
 
 /// Lock points of `spectra` spectra one second apart whose errors follow `drift(t, m)`; the fit
 /// sees pairs of m/z and error, so each point sits at its lock mass's m/z, where `drift` is exact.
-std::vector<LockPoint> PointsOf(std::size_t spectra, const std::function<double(double, double)>& drift,
+std::vector<LockPoint> PointsOf(std::size_t spectra,
+                                const std::function<double(double, double)>& drift,
                                 std::vector<double>& times) {
   std::vector<LockPoint> points;
   times.clear();
@@ -124,8 +127,8 @@ TEST(DriftFitTest, ASpectrumWithTooFewLockMassesTakesItsNeighbourhoodsModelAndIs
     ModelSource expected;  // of spectra 10 and 20
   };
   const TestCase kCases[] = {
-      {8.0, ModelSource::kNeighbourhood},     // the local fit at their own time
-      {0.0, ModelSource::kNearestSpectrum},   // alone, they take the nearest spectrum's
+      {8.0, ModelSource::kNeighbourhood},    // the local fit at their own time
+      {0.0, ModelSource::kNearestSpectrum},  // alone, they take the nearest spectrum's
   };
   for (const TestCase& test : kCases) {
     DriftFitSettings settings;
@@ -156,8 +159,8 @@ TEST(DriftFitTest, NoLockMassAnywhereLeavesEverySpectrumWithoutAModel) {
 TEST(DriftFitTest, LeavingALockMassOutPredictsItFromTheOthers) {
   const PpmCoefficients truth = {2.0, 1e-3, -5e-7};
   std::vector<double> times;
-  const std::vector<LockPoint> points =
-      PointsOf(10, [&](double, double m) { return EvaluatePpm(truth, m); }, times);
+  const std::vector<LockPoint> points = PointsOf(
+      10, [&](double, double m) { return EvaluatePpm(truth, m); }, times);
   const DriftFit fit = FitDrift(times, points, DriftFitSettings{});
   const std::vector<SpectrumDrift> without =
       FitDriftWithoutLock(times, points, fit.weights, DriftFitSettings{}, 3);
@@ -165,6 +168,73 @@ TEST(DriftFitTest, LeavingALockMassOutPredictsItFromTheOthers) {
     EXPECT_EQ(spectrum.locksFound, std::size(kLocks) - 1);
     EXPECT_NEAR(EvaluatePpm(spectrum.coefficients, kLocks[3]), EvaluatePpm(truth, kLocks[3]), 1e-9);
   }
+}
+
+TEST(DriftFitTest, CrossValidationChoosesShortWindowsForAFastDriftAndLongOnesForASlowOne) {
+  struct TestCase {
+    const char* what;
+    double hvacPpm;  // amplitude of the 12-minute cycle of the offset
+    double lowest;   // the offset's window chosen lies in [lowest, highest]
+    double highest;
+  };
+  const TestCase kCases[] = {
+      {"a slow drift over the hour", 0.0, 240.0, 1920.0},
+      {"a 12-minute cycle of 3 ppm", 3.0, 30.0, 120.0},
+  };
+  for (const TestCase& test : kCases) {
+    SyntheticRunSettings settings;
+    settings.hvacPpm = test.hvacPpm;
+    settings.analytesPerSpectrum = 0;
+    const SyntheticRun run = MakeSyntheticRun(settings);
+    std::vector<double> times;
+    std::vector<LockPoint> points;
+    for (const Testing::SyntheticSpectrum& spectrum : run.spectra) {
+      if (spectrum.msLevel != 1) continue;
+      for (const LockHit& hit : FindLockMasses(spectrum.mz, run.locks, 25.0)) {
+        const double reference = run.locks[hit.lock].mz;
+        points.push_back(LockPoint{times.size(), hit.lock, hit.observedMz,
+                                   (hit.observedMz - reference) / reference * 1e6});
+      }
+      times.push_back(spectrum.rtSeconds);
+    }
+    DriftFitSettings chosen;
+    chosen.chooseWindow = true;
+    const DriftFit fit = FitDrift(times, points, chosen);
+    EXPECT_GE(fit.offsetWindowSeconds, test.lowest) << test.what;
+    EXPECT_LE(fit.offsetWindowSeconds, test.highest) << test.what;
+    // The m/z dependence changes slowly in both: its window is as long or longer.
+    EXPECT_GE(fit.rtWindowSeconds, fit.offsetWindowSeconds) << test.what;
+    EXPECT_FALSE(fit.windowErrors.empty()) << test.what;
+  }
+}
+
+TEST(DriftFitTest, AnOffsetWithAWindowOfItsOwnFollowsAFastOffsetUnderASlowShape) {
+  // The offset swings by 2 ppm within a minute; the m/z dependence hardly moves.
+  auto drift = [](double t, double m) {
+    return 2.0 * std::sin(t / 10.0) + 1e-3 * m - 2e-7 * m * m + 1e-4 * t;
+  };
+  std::vector<double> times;
+  const std::vector<LockPoint> points = PointsOf(200, drift, times);
+  DriftFitSettings together;
+  together.rtWindowSeconds = 60.0;
+  DriftFitSettings apart = together;
+  apart.offsetWindowSeconds = 4.0;
+  double errorTogether = 0.0;
+  double errorApart = 0.0;
+  const DriftFit fitTogether = FitDrift(times, points, together);
+  const DriftFit fitApart = FitDrift(times, points, apart);
+  EXPECT_EQ(fitApart.offsetWindowSeconds, 4.0);
+  for (std::size_t s = 10; s < 190; ++s) {
+    for (const double m : kLocks) {
+      errorTogether = std::max(
+          errorTogether,
+          std::fabs(EvaluatePpm(fitTogether.spectra[s].coefficients, m) - drift(times[s], m)));
+      errorApart = std::max(errorApart, std::fabs(EvaluatePpm(fitApart.spectra[s].coefficients, m) -
+                                                  drift(times[s], m)));
+    }
+  }
+  EXPECT_LT(errorApart, 0.01);
+  EXPECT_GT(errorTogether, 0.5);
 }
 
 /// The analytes' RMS error after correcting every spectrum of `run` by the fit of its MS1 lock
@@ -201,6 +271,7 @@ double RmsAfterFit(const SyntheticRun& run, const DriftFitSettings& settings, in
 TEST(DriftFitTest, SharingOverRetentionTimeBringsTheAnalytesWithinAFewTenthsOfAPpm) {
   const SyntheticRun run = MakeSyntheticRun(SyntheticRunSettings{});
   DriftFitSettings shared;
+  shared.chooseWindow = true;
   DriftFitSettings alone;
   alone.rtWindowSeconds = 0.0;
   const double sharedRms = RmsAfterFit(run, shared, 1);
@@ -209,7 +280,7 @@ TEST(DriftFitTest, SharingOverRetentionTimeBringsTheAnalytesWithinAFewTenthsOfAP
   for (const auto& spectrum : run.spectra) uncorrected.push_back(spectrum.mz);
   const double beforeRms = AnalyteRmsPpm(run, uncorrected, 1);
   std::cout << "analytes RMS before " << beforeRms << " ppm, each spectrum alone " << aloneRms
-            << " ppm, shared over 300 s " << sharedRms << " ppm; MS2 "
+            << " ppm, shared over chosen windows " << sharedRms << " ppm; MS2 "
             << RmsAfterFit(run, shared, 2) << " ppm\n";
   EXPECT_GT(beforeRms, 3.0);
   EXPECT_LT(sharedRms, 0.25);

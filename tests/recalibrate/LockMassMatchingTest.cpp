@@ -24,29 +24,40 @@ TEST(LockMassMatchingTest, TakesTheNearestPeakInTheWindowUnlessItIsAnIsotopePeak
     bool found;
     double expectedMz;  // the peak taken
   };
-  const double isotopeOfAnother = Shifted(kLock, 3.0);  // its partner sits 1.00336 Da below
+  const double isotopeOfAnother = Shifted(kLock, 3.0);   // its partner sits 1.00336 Da below
   const double isotopeOfAnother2 = Shifted(kLock, 2.0);  // for charge 2: 0.50168 Da below
   const TestCase kCases[] = {
-      {"the nearest of three in the window", 1,
+      {"the nearest of three in the window",
+       1,
        {Shifted(kLock, -15.0), Shifted(kLock, 4.0), Shifted(kLock, -6.0) /*sorted below*/},
-       true, Shifted(kLock, 4.0)},
+       true,
+       Shifted(kLock, 4.0)},
       {"a peak just outside the window is no match", 1, {Shifted(kLock, 20.5)}, false, 0.0},
       {"a peak just inside the window is", 1, {Shifted(kLock, -19.5)}, true, Shifted(kLock, -19.5)},
       {"no peaks", 1, {}, false, 0.0},
       // The nearer candidate is the 13C peak of an ion 1.00336 Da below: the farther one wins.
-      {"an isotope peak loses to a farther peak", 1,
-       {isotopeOfAnother - kCarbon13SpacingDa, Shifted(kLock, -12.0), isotopeOfAnother}, true,
+      {"an isotope peak loses to a farther peak",
+       1,
+       {isotopeOfAnother - kCarbon13SpacingDa, Shifted(kLock, -12.0), isotopeOfAnother},
+       true,
        Shifted(kLock, -12.0)},
       // Only an isotope peak in the window: it is taken, for the fit to judge.
-      {"an isotope peak alone is taken", 1,
-       {isotopeOfAnother - kCarbon13SpacingDa, isotopeOfAnother}, true, isotopeOfAnother},
+      {"an isotope peak alone is taken",
+       1,
+       {isotopeOfAnother - kCarbon13SpacingDa, isotopeOfAnother},
+       true,
+       isotopeOfAnother},
       // For charge 2 the partner is half a spacing below; a partner a whole spacing below does
       // not make it an isotope peak of a doubly charged ion.
-      {"charge 2 uses half the spacing", 2,
+      {"charge 2 uses half the spacing",
+       2,
        {isotopeOfAnother2 - kCarbon13SpacingDa / 2.0, Shifted(kLock, 14.0), isotopeOfAnother2},
-       true, Shifted(kLock, 14.0)},
-      {"a whole spacing is no isotope partner at charge 2", 2,
-       {isotopeOfAnother2 - kCarbon13SpacingDa, Shifted(kLock, 9.0), isotopeOfAnother2}, true,
+       true,
+       Shifted(kLock, 14.0)},
+      {"a whole spacing is no isotope partner at charge 2",
+       2,
+       {isotopeOfAnother2 - kCarbon13SpacingDa, Shifted(kLock, 9.0), isotopeOfAnother2},
+       true,
        isotopeOfAnother2},
   };
   for (const TestCase& test : kCases) {

@@ -19,7 +19,7 @@ constexpr double kHighestMz = 2200.0;
 /// unambiguous.
 constexpr double kAnalyteClearancePpm = 100.0;
 /// The ESI tuning-mix ions (examples/esi-tuning-mix-calibrants.csv), eight of them.
-constexpr double kLockMz[] = {118.08625505,  322.048122758, 622.028960711, 922.009798664,
+constexpr double kLockMz[] = {118.08625505,   322.048122758,  622.028960711,  922.009798664,
                               1221.990636617, 1521.971474570, 1821.952312523, 2121.933150476};
 /// Per lock mass, the share of spectra it is missing from.
 constexpr double kMissingProbability[] = {0.30, 0.05, 0.10, 0.20, 0.05, 0.15, 0.10, 0.25};
@@ -116,9 +116,9 @@ SyntheticRun MakeSyntheticRun(const SyntheticRunSettings& settings) {
       const double noise = draws.Normal() * settings.lockNoisePpm;
       const bool interfered = draws.Uniform() < settings.interferenceProbability;
       const double sign = draws.Uniform() < 0.5 ? -1.0 : 1.0;
-      const double shift =
-          interfered ? sign * draws.Uniform(settings.interferenceLowPpm, settings.interferenceHighPpm)
-                     : 0.0;
+      const double shift = interfered ? sign * draws.Uniform(settings.interferenceLowPpm,
+                                                             settings.interferenceHighPpm)
+                                      : 0.0;
       if (missing || (sparse && kept >= 2)) continue;
       ++kept;
       const double mz = kLockMz[lock];
@@ -139,11 +139,14 @@ SyntheticRun MakeSyntheticRun(const SyntheticRunSettings& settings) {
     SortPeaks(spectrum);
     const std::size_t parent = run.spectra.size();
     run.spectra.push_back(spectrum);
-    for (std::size_t m = 0; m < settings.ms2PerMs1; ++m) {
+    // MS2 spectra need an analyte of their parent for a precursor.
+    const std::size_t ms2Count = settings.analytesPerSpectrum > 0 ? settings.ms2PerMs1 : 0;
+    for (std::size_t m = 0; m < ms2Count; ++m) {
       SyntheticSpectrum ms2;
       ms2.msLevel = 2;
       ms2.parent = parent;
-      ms2.rtSeconds = rt + cycle * static_cast<double>(m + 1) / static_cast<double>(settings.ms2PerMs1 + 1);
+      ms2.rtSeconds =
+          rt + cycle * static_cast<double>(m + 1) / static_cast<double>(settings.ms2PerMs1 + 1);
       // The precursor is one of the parent's analytes, as the parent scan measured it.
       std::size_t pick = 0;
       do {
@@ -173,7 +176,8 @@ double AnalyteRmsPpm(const SyntheticRun& run, const std::vector<std::vector<doub
     if (spectrum.msLevel != msLevel) continue;
     for (std::size_t i = 0; i < spectrum.mz.size(); ++i) {
       if (std::isnan(spectrum.trueMz[i])) continue;
-      const double error = (corrected[s][i] - spectrum.trueMz[i]) / spectrum.trueMz[i] / kPerMillion;
+      const double error =
+          (corrected[s][i] - spectrum.trueMz[i]) / spectrum.trueMz[i] / kPerMillion;
       sum += error * error;
       ++count;
     }

@@ -86,7 +86,8 @@ std::string SyntheticRunMzml(const SyntheticRun& run, bool withRetentionTimes) {
     xml += "<spectrum index=\"" + std::to_string(s) + "\" id=\"" + SyntheticSpectrumId(s) +
            "\" defaultArrayLength=\"" + std::to_string(spectrum.mz.size()) + "\">\n";
     xml += Cv("MS:1000511", "ms level", std::to_string(spectrum.msLevel));
-    xml += spectrum.msLevel == 1 ? Cv("MS:1000579", "MS1 spectrum") : Cv("MS:1000580", "MSn spectrum");
+    xml +=
+        spectrum.msLevel == 1 ? Cv("MS:1000579", "MS1 spectrum") : Cv("MS:1000580", "MSn spectrum");
     xml += Cv("MS:1000127", "centroid spectrum") + "\n";
     xml += "<scanList count=\"1\">" + Cv("MS:1000795", "no combination") + "<scan>";
     if (withRetentionTimes) {

@@ -59,9 +59,10 @@ int main(int argc, char** argv) {
     const SyntheticSpectrum& spectrum = run.spectra[s];
     const std::string head = std::to_string(s) + "," + std::to_string(spectrum.msLevel) + ",";
     for (std::size_t i = 0; i < spectrum.trueMz.size(); ++i) {
-      truth += head + "peak," + std::to_string(i) + "," +
-               (std::isnan(spectrum.trueMz[i]) ? std::string() : FormatShortest(spectrum.trueMz[i])) +
-               "\n";
+      truth +=
+          head + "peak," + std::to_string(i) + "," +
+          (std::isnan(spectrum.trueMz[i]) ? std::string() : FormatShortest(spectrum.trueMz[i])) +
+          "\n";
     }
     if (spectrum.msLevel > 1) {
       truth += head + "precursor,0," + FormatShortest(spectrum.precursorTrueMz) + "\n";
