@@ -5,19 +5,16 @@
 
 #include "host/calibrate/OutlierRejection.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
+#include "host/text/TerminalText.h"
 #include "host/text/TextTable.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
 
-/// Decimals as in the report of `report`: flight times to 0.1 ps, masses to 1 µDa, errors to
-/// 0.001 ppm.
-constexpr int kRawDecimals = 4;
-constexpr int kMassDecimals = 6;
-constexpr int kPpmDecimals = 3;
+/// The match windows to 0.1 ppm: they are widths a person chose or the matching widened to.
 constexpr int kWindowDecimals = 1;
-constexpr std::size_t kIndent = 2;
-constexpr std::size_t kColumnGap = 3;
 constexpr const char* kNoValue = "-";
 constexpr const char* kPlusMinus = "\xC2\xB1";
 
@@ -30,15 +27,6 @@ std::string SignedPpm(double value) {
   return (value > 0.0 ? "+" : "") + FormatFixed(value, kPpmDecimals);
 }
 
-std::string ConstantLines(const std::vector<double>& constants) {
-  std::string text;
-  for (std::size_t j = 0; j < constants.size(); ++j) {
-    text += "  c" + std::to_string(j + 1) + " = " + FormatShortest(constants[j]) + " " +
-            ConstantUnit(j) + "\n";
-  }
-  return text;
-}
-
 std::string Unbiased(const CalibrationFigures& figures) {
   if (figures.stdDevPpmUnbiased < 0.0) return "unavailable";
   return FormatFixed(figures.stdDevPpmUnbiased, kPpmDecimals);
@@ -49,13 +37,13 @@ std::string MatchingLine(const CalibrateResult& result) {
                      std::string(kPlusMinus) + FormatShortest(result.startWindowPpm) + " ppm";
   if (result.vote.calibrants > 0) {
     text += ", common offset " + SignedPpm(result.vote.shiftPpm) + " ppm (" +
-            std::to_string(result.vote.calibrants) + " calibrants agree)";
+            CountOf(result.vote.calibrants, "calibrant agrees", "calibrants agree") + ")";
   }
   text += "; windows";
   for (const double window : result.windowsPpm) {
     text += " " + std::string(kPlusMinus) + FormatFixed(window, kWindowDecimals);
   }
-  text += " ppm; " + std::to_string(result.windowsPpm.size()) + " rounds" +
+  text += " ppm; " + CountOf(result.windowsPpm.size(), "round", "rounds") +
           (result.converged ? ", settled" : ", not settled") + "\n";
   return text;
 }
@@ -71,18 +59,18 @@ std::string FormatConstantsLine(const std::vector<double>& constants) {
 }
 
 std::string FormatCalibrateText(const CalibrateResult& result) {
-  std::string text = "Calibration from peaks: " + result.peaksSource + " (" +
-                     std::to_string(result.peakCount) + " peaks)\n";
-  text += "Calibrants: " + result.calibrantsSource + " (" +
-          std::to_string(result.calibrants.size()) +
-          " calibrants: " + std::to_string(result.usedCount) + " used, " +
-          std::to_string(result.excludedCount) + " excluded, " +
-          std::to_string(result.unmatchedCount) + " unmatched)\n\n";
+  std::string text = "Calibration from peaks: " + EscapeForTerminal(result.peaksSource) + " (" +
+                     CountOf(result.peakCount, "peak", "peaks") + ")\n";
+  text += "Calibrants: " + EscapeForTerminal(result.calibrantsSource) + " (" +
+          CountOf(result.calibrants.size(), "calibrant", "calibrants") + ": " +
+          std::to_string(result.usedCount) + " used, " + std::to_string(result.excludedCount) +
+          " excluded, " + std::to_string(result.unmatchedCount) + " unmatched)\n\n";
   text += "Model:  " + ModelName(result.model) + ", " + LawFormula(result.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += "Starting constants:\n" + ConstantLines(result.startingConstants);
-  text += "Fitted constants (linear least squares on the " + std::to_string(result.usedCount) +
-          " calibrants used):\n" + ConstantLines(result.fittedConstants);
+  text += "Fitted constants (linear least squares on the " +
+          CountOf(result.usedCount, "calibrant", "calibrants") + " used):\n" +
+          ConstantLines(result.fittedConstants);
   text += MatchingLine(result);
   text += result.rejectOutliers
               ? "Outlier rule: exclude the calibrant farthest beyond " +
@@ -115,10 +103,10 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
          Fixed(calibrant.massBefore, kMassDecimals), SignedPpm(calibrant.errorBeforePpm),
          Fixed(calibrant.massAfter, kMassDecimals), SignedPpm(calibrant.errorAfterPpm), status});
   }
-  text += table.Format(kIndent, kColumnGap);
+  text += table.Format(kReportIndent, kReportColumnGap);
 
-  text += "\nFigures on the " + std::to_string(result.usedCount) +
-          " calibrants used (stdDev, stdDevPpm: divisor n - 1; stdDevPpmUnbiased: divisor n - k, "
+  text += "\nFigures on the " + CountOf(result.usedCount, "calibrant", "calibrants") +
+          " used (stdDev, stdDevPpm: divisor n - 1; stdDevPpmUnbiased: divisor n - k, "
           "bias-corrected; MAD scaled by 1.4826 to estimate a standard deviation):\n";
   TextTable figures(
       {{"", Alignment::kLeft}, {"before", Alignment::kRight}, {"after", Alignment::kRight}});
@@ -134,7 +122,7 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
   figures.AddRow({"median [ppm]", SignedPpm(before.spread.median), SignedPpm(after.spread.median)});
   figures.AddRow({"MAD x 1.4826 [ppm]", Fixed(before.spread.ScaledMad(), kPpmDecimals),
                   Fixed(after.spread.ScaledMad(), kPpmDecimals)});
-  text += figures.Format(kIndent, kColumnGap);
+  text += figures.Format(kReportIndent, kReportColumnGap);
   text += "\nLeave-one-out error: " +
           (std::isfinite(result.leaveOneOutPpm)
                ? FormatFixed(result.leaveOneOutPpm, kPpmDecimals) + " ppm"

@@ -19,6 +19,7 @@
 #include "host/io/CsvTable.h"
 #include "host/io/LineReader.h"
 #include "host/io/TextLines.h"
+#include "host/platform/UsableProcessors.h"
 #include "host/text/NumberText.h"
 
 namespace Tavix::Host {
@@ -375,7 +376,7 @@ void ReadWithPlan(ByteSource& source, const std::string& sourceName, const Point
   std::size_t outOfMemoryLine = 0;  // 0: the line the table read last
   try {
     table.ReadHeader({{"raw", "reference"}}, kRowsNoun, CsvColumns::kNumbers);
-    if (plan.workers == 0 || table.ReadAhead(plan.sequentialUpTo)) {
+    if ((plan.workers == 0 && !plan.callerParsesBlocks) || table.ReadAhead(plan.sequentialUpTo)) {
       CsvFields fields;
       while (table.NextRow(fields)) sink.Add(ReadPoint(table, fields, table.LineNumber()));
     } else {
@@ -394,10 +395,11 @@ void ReadWithPlan(ByteSource& source, const std::string& sourceName, const Point
 }  // namespace
 
 PointsReadingPlan DefaultPointsReadingPlan() {
-  const unsigned hardware = std::thread::hardware_concurrency();  // 0 when unknown
+  const unsigned hardware = Platform::UsableProcessorCount();
   PointsReadingPlan plan;
   plan.blockSize = kDefaultBlockSize;
   plan.workers = hardware >= 2 ? std::min(hardware, kMaxDefaultWorkers) : 0;
+  plan.callerParsesBlocks = true;
   plan.sequentialUpTo = kDefaultSequentialUpTo;
   return plan;
 }

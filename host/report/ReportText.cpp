@@ -12,20 +12,18 @@
 #include "host/text/BufferedOutput.h"
 #include "host/text/ChunkedFormatting.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
+#include "host/text/TerminalText.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
 
-/// Decimals of the table: flight times to 0.1 ps, masses to 1 µDa, errors to 0.001 ppm, finer
-/// than anything the sample's noise of about 1 ppm resolves.
-constexpr int kRawDecimals = 4;
-constexpr int kMassDecimals = 6;
-constexpr int kPpmDecimals = 3;
-/// Spaces between table columns, and before the first.
-constexpr std::size_t kColumnGap = 3;
+/// Spaces are copied in pieces of this fixed size (a longer run of them in several).
+constexpr std::size_t kSpaceRun = 32;
+
 /// Points from which the columns are measured on threads of their own.
 constexpr std::size_t kParallelMeasureFrom = 65536;
-constexpr std::size_t kIndent = 2;
 
 /// One column of the points table: its title over right-aligned fixed-point numbers.
 struct Column {
@@ -109,8 +107,9 @@ TableLayout MeasureTable(const PointTable& points) {
     for (std::size_t c = 0; c < kColumnCount; ++c) measure(c);
   }
   TableLayout layout;
-  constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;     // a number and its '+'
-  layout.rowBound = kIndent + (kColumnCount - 1) * kColumnGap + 1;  // and the '\n'
+  constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;  // a number and its '+'
+  // The '\n', and what a cell's last piece of spaces may write past the row (PutSpaces).
+  layout.rowBound = kReportIndent + (kColumnCount - 1) * kReportColumnGap + 1 + kSpaceRun;
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     layout.widths[c] = measures[c].width;
     layout.hasNonFinite = layout.hasNonFinite || measures[c].hasNonFinite;
@@ -119,16 +118,35 @@ TableLayout MeasureTable(const PointTable& points) {
   return layout;
 }
 
+constexpr char kSpaces[kSpaceRun + 1] = "                                ";
+static_assert(kSpaces[kSpaceRun - 1] == ' ', "kSpaces holds kSpaceRun spaces");
+
+/// Writes `count` spaces at `out` in pieces of kSpaceRun (the last one may write past them, up
+/// to kSpaceRun - 1 bytes, which the row's room holds).
+char* PutSpaces(char* out, std::size_t count) {
+  for (;;) {
+    std::memcpy(out, kSpaces, kSpaceRun);
+    if (count <= kSpaceRun) return out + count;
+    out += kSpaceRun;
+    count -= kSpaceRun;
+  }
+}
+
 /// `sign` and `text` right-aligned in `width`, after `spaces` spaces, written from `out` on.
 char* PutCell(char* out, std::size_t spaces, std::size_t width, std::string_view sign,
               std::string_view text) {
   const std::size_t length = sign.size() + text.size();
-  out = std::fill_n(out, spaces + (width > length ? width - length : 0), ' ');
+  out = PutSpaces(out, spaces + (width > length ? width - length : 0));
   out = std::copy(sign.begin(), sign.end(), out);
   return std::copy(text.begin(), text.end(), out);
 }
 
-std::size_t SpacesBefore(std::size_t column) { return column > 0 ? kColumnGap : kIndent; }
+constexpr std::string_view kPlus = "+";
+constexpr std::string_view kNoSign;
+
+std::size_t SpacesBefore(std::size_t column) {
+  return column > 0 ? kReportColumnGap : kReportIndent;
+}
 
 // Each row is formatted straight into the output: one Reserve for the row, no strings. The room
 // reserved holds a row of the widest cells any number can give, whatever the widths.
@@ -139,7 +157,8 @@ void PutRow(const PointTable& points, std::size_t index, const TableLayout& layo
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     const Column& column = kColumns[c];
     const double value = (points.*column.values)[index];
-    out = PutCell(out, SpacesBefore(c), layout.widths[c], HasPlusSign(column, value) ? "+" : "",
+    out = PutCell(out, SpacesBefore(c), layout.widths[c],
+                  HasPlusSign(column, value) ? kPlus : kNoSign,
                   FormatFixedInto(buffer, value, column.decimals));
   }
   *out++ = '\n';
@@ -172,17 +191,14 @@ std::string UnbiasedText(double value) {
 
 void WriteReportText(const CalibrationReport& report, std::ostream& out) {
   BufferedOutput output(out);
-  const std::string indent(kIndent, ' ');
-  std::string text = "Calibration report: " + report.source + " (" +
-                     std::to_string(report.points.size()) + " points)\n\n";
+  const std::string indent(kReportIndent, ' ');
+  std::string text = "Calibration report: " + EscapeForTerminal(report.source) + " (" +
+                     CountOf(report.points.size(), "point", "points") + ")\n\n";
   text += "Model:  " + ModelName(report.model) + ", " + LawFormula(report.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += std::string("Constants (") +
           (report.fitted ? "fitted by linear least squares" : "as given") + "):\n";
-  for (std::size_t j = 0; j < report.constants.size(); ++j) {
-    text += indent + "c" + std::to_string(j + 1) + " = " + FormatShortest(report.constants[j]) +
-            " " + ConstantUnit(j) + "\n";
-  }
+  text += ConstantLines(report.constants);
   text += "Chain (outermost first):\n";
   for (const std::string& level : report.chain) text += indent + level + "\n";
   text += "\nPoints (error = (calibrated - reference) / reference * 1e6):\n";

@@ -16,6 +16,7 @@
 
 #include "host/HostTestSupport.h"
 #include "host/plot/PlotAxis.h"
+#include "host/plot/PlotStyle.h"
 #include "host/report/ResidualPlot.h"
 #include "host/report/ResidualPoints.h"
 
@@ -328,7 +329,7 @@ TEST(ResidualPlotTest, LegendNamesOnlyTheClassesThatOccurWithTheirCounts) {
     // Nothing, not even a legend swatch, is in the colour of a class that does not occur.
     const bool anyWithin = std::any_of(test.errors.begin(), test.errors.end(),
                                        [](double error) { return std::fabs(error) <= 100.0; });
-    EXPECT_EQ(svg.find(std::string("fill=\"") + kWithinColour) != std::string::npos, anyWithin)
+    EXPECT_EQ(svg.find(std::string("fill=\"") + kPointColour) != std::string::npos, anyWithin)
         << test.what;
     EXPECT_EQ(NonFiniteCoordinates(svg), std::vector<std::string>{}) << test.what;
   }
@@ -414,6 +415,28 @@ TEST(ResidualPlotTest, TheDensityFormStartsAboveTheDocumentedCount) {
   EXPECT_NE(density.find("drawn as their density"), std::string::npos);
   EXPECT_EQ(Count(density, "<circle"), 0U);
   EXPECT_EQ(XmlProblem(density), "");
+}
+
+// In the density form an edge marker stands for every point of its column; its tooltip counts
+// the others in the right number.
+TEST(ResidualPlotTest, AnEdgeMarkerCountsTheOtherPointsItStandsFor) {
+  struct TestCase {
+    std::size_t infinite;  // points of +inf error at one m/z
+    const char* tooltip;   // the marker's tooltip
+  };
+  const TestCase kCases[] = {
+      {2, "m/z 1500.5: +inf ppm and 1 more point here"},
+      {3, "m/z 1500.5: +inf ppm and 2 more points here"},
+  };
+  for (const TestCase& test : kCases) {
+    CalibrationReport report = ManyPoints(kMaxSinglyDrawnPoints + 1, 5.0);
+    for (std::size_t i = 0; i < test.infinite; ++i) {
+      report.points.push_back({1.0, 1500.5, 0.0, INFINITY, report.points.size() + 2});
+    }
+    const std::string svg = RenderResidualPlot(report);
+    EXPECT_NE(svg.find("<title>" + std::string(test.tooltip) + "</title>"), std::string::npos)
+        << test.tooltip;
+  }
 }
 
 TEST(ResidualPlotTest, BandSpansOneDeviationEachSideOfTheZeroLine) {
