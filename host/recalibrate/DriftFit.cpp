@@ -616,6 +616,7 @@ DriftFit FitDrift(const std::vector<double>& times, const std::vector<LockPoint>
   }
   fit.rtWindowSeconds = plan.window;
   fit.offsetWindowSeconds = plan.separateOffset ? plan.offsetWindow : plan.window;
+  fit.offsetApart = plan.separateOffset;
   fit.spectra = fitter.FitAll(fit.weights, kNoLock, plan);
   return fit;
 }

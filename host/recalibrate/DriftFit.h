@@ -96,6 +96,7 @@ struct WindowError {
 struct DriftFit {
   double rtWindowSeconds = 0.0;           // the window used (chosen or given)
   double offsetWindowSeconds = 0.0;       // the offset's: the same unless it had its own
+  bool offsetApart = false;               // the offset was fitted in a stage of its own
   std::vector<WindowError> windowErrors;  // of each choice, when the window was chosen
   std::vector<SpectrumDrift> spectra;     // one per spectrum time
   std::vector<double> weights;            // robust weight of each point in [0, 1]; 0: rejected

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/plot/PlotAxis.h"
+#include "host/plot/PlotFrame.h"
 #include "host/plot/PlotStyle.h"
 #include "host/plot/SvgWriting.h"
 #include "host/text/NumberText.h"
@@ -16,17 +17,14 @@ namespace {
 // Canvas and panels, in SVG user units (pixels at 100 %).
 constexpr double kWidth = 900.0;
 constexpr double kPanelHeight = 320.0;
-constexpr double kMarginLeft = 90.0;
-constexpr double kMarginRight = 170.0;  // room for the legend
+constexpr double kLegendMargin = 170.0;  // right of the plot: room for the legend
 constexpr double kTitleHeight = 50.0;
 constexpr double kPanelTop = 40.0;
 constexpr double kPanelBottom = 50.0;
 constexpr double kHeight = kTitleHeight + 2.0 * kPanelHeight;
-constexpr double kDotRadius = 1.6;
+constexpr double kSmallDotRadius = 1.6;
 constexpr double kCrossHalfSize = 2.5;
-constexpr double kTitleFontSize = 16.0;
 constexpr double kDriftLine = 2.0;
-constexpr double kYLabelFromLeft = kMarginLeft / 4.0;
 constexpr double kLegendRow = 18.0;
 constexpr int kTickTarget = 6;
 constexpr double kSecondsPerMinute = 60.0;
@@ -34,7 +32,7 @@ constexpr double kSecondsPerMinute = 60.0;
 /// wild value does not flatten the rest; and at least ±kMinimumErrorRangePpm.
 constexpr double kAxisQuantile = 0.995;
 constexpr double kYHeadroom = 1.2;
-constexpr double kMinimumErrorRangePpm = 1.0;
+constexpr double kMinimumHalfHeightPpm = 1.0;
 
 constexpr const char* kRejectedColour = "#c0392b";
 /// One colour per lock mass, repeated beyond ten (the categorical palette of matplotlib's tab10).
@@ -43,56 +41,32 @@ constexpr const char* kLockColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#9467b
 /// Colours of the drift lines at the lowest, middle and highest lock mass.
 constexpr const char* kDriftColours[] = {"#000000", "#444444", "#888888"};
 
-struct AxisMap {
-  double dataLow;
-  double dataHigh;
-  double pixelLow;
-  double pixelHigh;
-  double operator()(double value) const {
-    return pixelLow + (value - dataLow) / (dataHigh - dataLow) * (pixelHigh - pixelLow);
-  }
-};
-
 const char* LockColour(std::size_t lock) {
   return kLockColours[lock % (sizeof(kLockColours) / sizeof(kLockColours[0]))];
 }
 
-std::string Frame(const AxisTicks& xTicks, const AxisTicks& yTicks, const AxisMap& x,
-                  const AxisMap& y, double top, const std::string& heading) {
-  const double left = kMarginLeft;
-  const double right = kWidth - kMarginRight;
-  const double plotTop = top + kPanelTop;
-  const double plotBottom = top + kPanelHeight - kPanelBottom;
-  std::string svg =
-      SvgText(left, plotTop - kFontSize, "start", kFontSize, heading, " font-weight=\"bold\"");
+/// The panel's grid, ticks, frame, zero line, heading and error label; x is retention time.
+std::string Frame(const PlotFrame& frame, const AxisTicks& xTicks, const AxisTicks& yTicks,
+                  const std::string& heading) {
+  std::string svg = SvgText(frame.left, frame.top - kFontSize, "start", kFontSize, heading,
+                            " font-weight=\"bold\"");
   for (const double value : xTicks.values) {
-    svg += SvgLine(x(value), plotTop, x(value), plotBottom, kGridColour, kThinLine);
-    svg +=
-        SvgLine(x(value), plotBottom, x(value), plotBottom + kTickLength, kAxisColour, kThinLine);
-    svg += SvgText(x(value), plotBottom + kTickLength + kTickLabelGap + kFontSize, "middle",
-                   kFontSize, FormatFixed(value, xTicks.decimals));
+    svg += XGridLine(frame, value);
+    svg += XTick(frame, value, xTicks.decimals);
   }
   for (const double value : yTicks.values) {
-    svg += SvgLine(left, y(value), right, y(value), kGridColour, kThinLine);
-    svg += SvgLine(left - kTickLength, y(value), left, y(value), kAxisColour, kThinLine);
-    svg += SvgText(left - kTickLength - kTickLabelGap, y(value) + kFontSize / 3.0, "end", kFontSize,
-                   FormatFixed(value, yTicks.decimals));
+    svg += YGridLine(frame, value);
+    svg += YTick(frame, value, yTicks.decimals);
   }
-  svg += SvgLine(left, y(0.0), right, y(0.0), kZeroLineColour, kThinLine);
-  svg += "<rect x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(plotTop) + "\" width=\"" +
-         SvgNumber(right - left) + "\" height=\"" + SvgNumber(plotBottom - plotTop) +
-         "\" fill=\"none\" stroke=\"" + kAxisColour + "\" stroke-width=\"" + SvgNumber(kThinLine) +
-         "\"/>\n";
-  const double labelY = (plotTop + plotBottom) / 2.0;
-  svg += SvgText(
-      kYLabelFromLeft, labelY, "middle", kFontSize, "lock-mass error [ppm]",
-      " transform=\"rotate(-90 " + SvgNumber(kYLabelFromLeft) + " " + SvgNumber(labelY) + ")\"");
+  svg += ZeroLine(frame, kThinLine);
+  svg += FrameBox(frame);
+  svg += YAxisLabel(frame);
   return svg;
 }
 
 std::string Dot(double cx, double cy, const char* colour) {
   return "<circle cx=\"" + SvgNumber(cx) + "\" cy=\"" + SvgNumber(cy) + "\" r=\"" +
-         SvgNumber(kDotRadius) + "\" fill=\"" + colour + "\"/>\n";
+         SvgNumber(kSmallDotRadius) + "\" fill=\"" + colour + "\"/>\n";
 }
 
 std::string Cross(double cx, double cy) {
@@ -104,12 +78,12 @@ std::string Cross(double cx, double cy) {
 
 /// The half-height of an error axis over `errors`.
 double HalfHeight(std::vector<double> magnitudes) {
-  if (magnitudes.empty()) return kMinimumErrorRangePpm;
+  if (magnitudes.empty()) return kMinimumHalfHeightPpm;
   const std::size_t at =
       static_cast<std::size_t>(kAxisQuantile * static_cast<double>(magnitudes.size() - 1));
   std::nth_element(magnitudes.begin(), magnitudes.begin() + static_cast<std::ptrdiff_t>(at),
                    magnitudes.end());
-  return std::max(magnitudes[at] * kYHeadroom, kMinimumErrorRangePpm);
+  return std::max(magnitudes[at] * kYHeadroom, kMinimumHalfHeightPpm);
 }
 
 }  // namespace
@@ -124,8 +98,7 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
   }
   const AxisTicks xTicks = MakeAxisTicks(tLow, tHigh, kTickTarget);
   const double left = kMarginLeft;
-  const double right = kWidth - kMarginRight;
-  const AxisMap x{xTicks.lower, xTicks.upper, left, right};
+  const double right = kWidth - kLegendMargin;
   const std::size_t stride =
       r.points.size() > kMaxPlotDots ? (r.points.size() + kMaxPlotDots - 1) / kMaxPlotDots : 1;
 
@@ -179,11 +152,15 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
     }
     const double half = HalfHeight(std::move(magnitudes));
     const AxisTicks yTicks = MakeAxisTicks(-half, half, kTickTarget);
-    const double plotTop = top + kPanelTop;
-    const double plotBottom = top + kPanelHeight - kPanelBottom;
-    const AxisMap y{yTicks.lower, yTicks.upper, plotBottom, plotTop};
-    auto clampY = [&](double error) { return y(std::clamp(error, yTicks.lower, yTicks.upper)); };
-    svg += Frame(xTicks, yTicks, x, y, top,
+    // The frame's x range is retention time in minutes.
+    const PlotFrame frame{
+        left,         right,        top + kPanelTop, top + kPanelHeight - kPanelBottom,
+        xTicks.lower, xTicks.upper, yTicks.lower,    yTicks.upper};
+    auto x = [&frame](double minutes) { return frame.X(minutes); };
+    auto clampY = [&](double error) {
+      return frame.Y(std::clamp(error, yTicks.lower, yTicks.upper));
+    };
+    svg += Frame(frame, xTicks, yTicks,
                  after ? "After: corrected through the HPC transformator"
                        : "Before: as measured, with the fitted drift");
     for (std::size_t i = 0; i < r.points.size(); i += stride) {

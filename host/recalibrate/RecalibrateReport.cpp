@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "host/text/BufferedOutput.h"
@@ -44,11 +45,26 @@ double Median(const std::vector<double>& values) {
   return values.empty() ? std::nan("") : ComputeRobustSpread(values).median;
 }
 
-std::string WindowText(const DriftFitSettings& settings) {
+std::string WindowText(const Recalibration& r) {
+  const DriftFitSettings& settings = r.settings;
   if (!(settings.rtWindowSeconds > 0.0)) return "each spectrum fitted alone (--rt-window 0)";
-  return "robust local fit over " + FormatShortest(settings.rtWindowSeconds) +
-         " s of retention time (each spectrum's neighbours within +-" +
-         FormatShortest(settings.rtWindowSeconds / 2) + " s, tricube-weighted)";
+  std::string text = "robust local fit over retention time, ";
+  if (settings.offsetWindowSeconds) {
+    text += "the m/z dependence over " + FormatShortest(settings.rtWindowSeconds) +
+            " s, the offset over " + FormatShortest(*settings.offsetWindowSeconds) + " s";
+  } else {
+    text += "over " + FormatShortest(settings.rtWindowSeconds) + " s";
+  }
+  text += " (tricube-weighted, linear in time)";
+  if (r.windowChosen) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const WindowError& choice : r.windowErrors) best = std::min(best, choice.errorPpm);
+    text +=
+        "; windows chosen by cross-validation (lock masses predicted without their own "
+        "spectrum: " +
+        Ppm(best) + " ppm RMS)";
+  }
+  return text;
 }
 
 /// The id as a CSV field: quoted where it holds a comma, a quote or a line break.
@@ -81,7 +97,7 @@ std::string FormatRecalibrateText(const RecalibrateSummary& summary) {
   text << "Model:    " << PpmModelName(r.settings.model)
        << " ppm polynomial p(m) = a0 + a1*m + a2*m^2 per spectrum, corrected m/z = m / (1 + "
           "p*1e-6), through an HPC transformator around the m/z pass-through function\n";
-  text << "Sharing:  " << WindowText(r.settings) << "\n";
+  text << "Sharing:  " << WindowText(r) << "\n";
   text << "Matching: nearest peak within +-" << FormatShortest(summary.matchPpm)
        << " ppm, 13C isotope peaks of other ions passed over\n";
   text << "Robust:   Tukey biweight at " << FormatShortest(kBiweightTuning)
@@ -168,6 +184,21 @@ std::string FormatRecalibrateJson(const RecalibrateSummary& summary) {
   json.Field("ppmModel");
   json.String(PpmModelName(r.settings.model));
   number("rtWindowSeconds", r.settings.rtWindowSeconds);
+  number("offsetWindowSeconds",
+         r.settings.offsetWindowSeconds.value_or(r.settings.rtWindowSeconds));
+  json.Field("windowsChosen");
+  json.Boolean(r.windowChosen);
+  json.Field("windowChoices");
+  json.Open('[');
+  for (const WindowError& choice : r.windowErrors) {
+    json.Element();
+    json.Open('{');
+    number("windowSeconds", choice.windowSeconds);
+    number("offsetWindowSeconds", choice.offsetWindowSeconds);
+    number("crossValidationPpm", choice.errorPpm);
+    json.Close('}');
+  }
+  json.Close(']');
   number("matchPpm", summary.matchPpm);
   count("minLocks", r.settings.minLocks);
   count("ms1Spectra", summary.times.size());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "Tavix/CCO/ClassIds.h"
@@ -152,6 +153,8 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
   DriftFit fit = FitDrift(times, result.points, settings);
   // The leave-one-lock-mass-out fits use the window the fit chose.
   result.settings.rtWindowSeconds = fit.rtWindowSeconds;
+  result.settings.offsetWindowSeconds =
+      fit.offsetApart ? std::optional<double>(fit.offsetWindowSeconds) : std::nullopt;
   result.settings.chooseWindow = false;
   result.windowChosen = settings.chooseWindow;
   result.windowErrors = fit.windowErrors;
