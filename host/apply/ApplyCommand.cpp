@@ -7,9 +7,8 @@
 #include "Tavix/QMF/IException.h"
 #include "host/CommonOptions.h"
 #include "host/components/ComponentModules.h"
+#include "host/io/CommandOutputs.h"
 #include "host/io/InputFile.h"
-#include "host/io/OutputFile.h"
-#include "host/io/SameFileCheck.h"
 #include "host/platform/FileIdentity.h"
 #include "host/support/Failures.h"
 #include "host/support/OutOfMemory.h"
@@ -51,7 +50,10 @@ CommandSpec DeclareApplyCommand(ApplyRequest& request, std::function<void()> cho
 }
 
 int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const WarningSink& warn) {
-  RefuseOutputThatIsAnInput("--out", request.outPath, {request.peaksPath});
+  CommandOutputs files(warn);
+  files.Reads("--peaks", request.peaksPath);
+  files.Writes("--out", request.outPath);
+  files.RefuseConflicts();
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
   ChainSettings settings;
   settings.model = request.model;
@@ -66,11 +68,13 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
   }
 
   InputFile peaks(request.peaksPath);
-  OutputFile calibrated(request.outPath);
+  OutputFile& calibrated = files.Open("--out");
   const ApplySummary summary = WhileDoing("writing the calibrated peaks", [&] {
     return WriteCalibratedPeaks(peaks, peaks.Name(), chain, calibrated.Stream());
   });
-  calibrated.Commit();
+  // Everything written is handed on before the summary, so that a file that cannot take it
+  // fails before the summary says it was written.
+  calibrated.Flush();
 
   // When standard output is the output file, the rows are all it gets.
   if (request.outPath != Platform::kStandardStreamPath) {
@@ -78,6 +82,7 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
         << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
         << " refused by the chain, written with an empty m/z)\n";
   }
+  files.CommitAfter(out);
   if (summary.refused > 0) {
     warn(std::to_string(summary.refused) + " raw values were refused by the calibration chain " +
          "and written with an empty m/z; the first at " + peaks.Name() + ":" +
