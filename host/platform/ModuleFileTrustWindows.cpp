@@ -17,6 +17,38 @@ namespace {
 constexpr ACCESS_MASK kFolderWriteRights =
     FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER;
 
+/// The rights to a file object that Everyone (`everyone`) holds by `access`, as the system's
+/// access check grants them: the access list's entries in their order, each denial or grant
+/// counting for the bits that no earlier entry decided; entries that only pass down to what the
+/// folder holds are skipped, generic rights mapped to the file rights they stand for. The list
+/// is read entry by entry since Wine has no GetEffectiveRightsFromAclW (it fails, and its ANSI
+/// form grants everything to everyone).
+ACCESS_MASK EveryonesRights(const ACL& access, PSID everyone) {
+  GENERIC_MAPPING fileRights = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                                FILE_ALL_ACCESS};
+  ACCESS_MASK granted = 0;
+  ACCESS_MASK denied = 0;
+  for (DWORD index = 0; index < access.AceCount; ++index) {
+    void* entry = nullptr;
+    if (GetAce(const_cast<ACL*>(&access), index, &entry) == FALSE) continue;
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
+    // Allowed and denied entries share their layout: header, mask, then the SID.
+    const bool allows = header->AceType == ACCESS_ALLOWED_ACE_TYPE;
+    if (!allows && header->AceType != ACCESS_DENIED_ACE_TYPE) continue;
+    auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    if (EqualSid(&ace->SidStart, everyone) == FALSE) continue;
+    ACCESS_MASK rights = ace->Mask;
+    MapGenericMask(&rights, &fileRights);
+    if (allows) {
+      granted |= rights & ~denied;
+    } else {
+      denied |= rights & ~granted;
+    }
+  }
+  return granted;
+}
+
 /// The folder part of `path` (without its separator), "." for a bare name.
 std::wstring FolderOf(const std::wstring& path) {
   const std::size_t separator = path.find_last_of(L"\\/");
@@ -42,14 +74,10 @@ std::string TrustedModulePath(const std::string& path) {
   BYTE sid[SECURITY_MAX_SID_SIZE];
   DWORD sidSize = sizeof sid;
   ACCESS_MASK rights = 0;
-  bool judged = CreateWellKnownSid(WinWorldSid, nullptr, sid, &sidSize) != FALSE;
+  const bool judged = CreateWellKnownSid(WinWorldSid, nullptr, sid, &sidSize) != FALSE;
   if (judged) {
-    TRUSTEEW everyone{};
-    BuildTrusteeWithSidW(&everyone, sid);
     // No access list at all lets everyone do everything.
-    judged = access == nullptr ||
-             GetEffectiveRightsFromAclW(access, &everyone, &rights) == ERROR_SUCCESS;
-    if (access == nullptr) rights = GENERIC_ALL | kFolderWriteRights;
+    rights = access == nullptr ? GENERIC_ALL | kFolderWriteRights : EveryonesRights(*access, sid);
   }
   LocalFree(descriptor);
   if (!judged) {
