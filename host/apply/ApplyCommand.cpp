@@ -12,6 +12,7 @@
 #include "host/platform/FileIdentity.h"
 #include "host/support/Failures.h"
 #include "host/support/OutOfMemory.h"
+#include "host/text/TerminalText.h"
 
 namespace Tavix::Host {
 
@@ -78,9 +79,9 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
 
   // When standard output is the output file, the rows are all it gets.
   if (request.outPath != Platform::kStandardStreamPath) {
-    out << "Calibrated " << summary.peaks << " peaks of " << peaks.Name() << " into "
-        << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
-        << " refused by the chain, written with an empty m/z)\n";
+    out << "Calibrated " << summary.peaks << " peaks of " << EscapeForTerminal(peaks.Name())
+        << " into " << EscapeForTerminal(request.outPath) << " (" << ModelName(request.model)
+        << "; " << summary.refused << " refused by the chain, written with an empty m/z)\n";
   }
   files.CommitAfter(out);
   if (summary.refused > 0) {
