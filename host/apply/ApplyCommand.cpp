@@ -13,6 +13,7 @@
 #include "host/support/Failures.h"
 #include "host/support/OutOfMemory.h"
 #include "host/text/TerminalText.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 
@@ -37,7 +38,7 @@ CommandSpec DeclareApplyCommand(ApplyRequest& request, std::function<void()> cho
   spec.options.push_back(ModelOption(request.model));
   spec.options.push_back(
       ConstantsOption(
-          request.constants,
+          request.constants, request.constantsFile,
           "The constants of the time law, as many as it has: cj in ns/Da^((j-1)/2), c1 in ns.")
           .Required());
   spec.options.push_back(HPCOption(request.hpc));
@@ -53,6 +54,7 @@ CommandSpec DeclareApplyCommand(ApplyRequest& request, std::function<void()> cho
 int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const WarningSink& warn) {
   CommandOutputs files(warn);
   files.Reads("--peaks", request.peaksPath);
+  if (request.constantsFile) files.Reads("--constants", *request.constantsFile);
   files.Writes("--out", request.outPath);
   files.RefuseConflicts();
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
@@ -79,15 +81,17 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
 
   // When standard output is the output file, the rows are all it gets.
   if (request.outPath != Platform::kStandardStreamPath) {
-    out << "Calibrated " << summary.peaks << " peaks of " << EscapeForTerminal(peaks.Name())
-        << " into " << EscapeForTerminal(request.outPath) << " (" << ModelName(request.model)
-        << "; " << summary.refused << " refused by the chain, written with an empty m/z)\n";
+    out << "Calibrated " << CountOf(summary.peaks, "peak", "peaks") << " of "
+        << EscapeForTerminal(peaks.Name()) << " into " << EscapeForTerminal(request.outPath) << " ("
+        << ModelName(request.model) << "; " << summary.refused
+        << " refused by the chain, written with an empty m/z)\n";
   }
   files.CommitAfter(out);
   if (summary.refused > 0) {
-    warn(std::to_string(summary.refused) + " raw values were refused by the calibration chain " +
-         "and written with an empty m/z; the first at " + peaks.Name() + ":" +
-         std::to_string(summary.firstRefusedLine) + ": " + summary.firstRefusedReason);
+    warn(CountOf(summary.refused, "raw value was", "raw values were") +
+         " refused by the calibration chain and written with an empty m/z; the first at " +
+         peaks.Name() + ":" + std::to_string(summary.firstRefusedLine) + ": " +
+         summary.firstRefusedReason);
   }
   return kExitSuccess;
 }

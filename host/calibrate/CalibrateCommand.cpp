@@ -83,7 +83,7 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
           .NonEmpty("table name"));
   spec.options.push_back(ModelOption(request.model));
   spec.options.push_back(
-      ConstantsOption(request.constants,
+      ConstantsOption(request.constants, request.constantsFile,
                       "The starting (nominal) constants of the time law, as many as it has: cj in "
                       "ns/Da^((j-1)/2), c1 in ns. They may be several hundred ppm off.")
           .Required());
@@ -127,6 +127,7 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
   CommandOutputs files(warn);
   files.Reads("--peaks", request.peaksPath);
   files.Reads("--calibrants", table.path);
+  if (request.constantsFile) files.Reads("--constants", *request.constantsFile);
   if (request.plotPath) files.Writes("--plot", *request.plotPath);
   if (request.constantsOutPath) files.Writes("--write-constants", *request.constantsOutPath);
   files.RefuseConflicts();

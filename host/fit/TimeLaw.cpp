@@ -1,5 +1,6 @@
 // The two time-of-flight laws a report can use, their constants and their units.
 #include "host/fit/TimeLaw.h"
+#include "host/text/Wording.h"
 
 #include <algorithm>
 #include <cassert>
@@ -22,8 +23,8 @@ std::size_t ConstantCount(TimeLawModel model) {
 std::string ModelName(TimeLawModel model) { return model == TimeLawModel::kTOF1 ? "tof1" : "tof2"; }
 
 std::optional<TimeLawModel> ParseModelName(std::string_view name) {
-  if (name == "tof1") return TimeLawModel::kTOF1;
-  if (name == "tof2") return TimeLawModel::kTOF2;
+  if (SameIgnoringCase(name, "tof1")) return TimeLawModel::kTOF1;
+  if (SameIgnoringCase(name, "tof2")) return TimeLawModel::kTOF2;
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "host/text/NumberText.h"
 #include "host/text/ReportLayout.h"
 #include "host/text/TerminalText.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
@@ -192,7 +193,7 @@ void WriteReportText(const CalibrationReport& report, std::ostream& out) {
   BufferedOutput output(out);
   const std::string indent(kReportIndent, ' ');
   std::string text = "Calibration report: " + EscapeForTerminal(report.source) + " (" +
-                     std::to_string(report.points.size()) + " points)\n\n";
+                     CountOf(report.points.size(), "point", "points") + ")\n\n";
   text += "Model:  " + ModelName(report.model) + ", " + LawFormula(report.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += std::string("Constants (") +
