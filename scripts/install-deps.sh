@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev librsvg2-bin
+  libexpat1-dev zlib1g-dev libxml2-utils
   valgrind binutils python3
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
 )
