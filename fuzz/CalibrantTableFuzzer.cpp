@@ -27,7 +27,7 @@ constexpr unsigned char kDelete = 0x7F;
 bool SameCalibrants(const Calibrants& a, const Calibrants& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].name != b[i].name || !Fuzzing::SameBits(a[i].mz, b[i].mz) || a[i].line != b[i].line) {
+    if (a[i].name != b[i].name || !Fuzzing::SameBits(a[i].referenceMass, b[i].referenceMass) || a[i].line != b[i].line) {
       return false;
     }
   }
@@ -51,7 +51,7 @@ void CheckCalibrants(const Calibrants& mix, std::string_view text) {
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) {
       Fail("a name that is not trimmed", text);
     }
-    if (!std::isfinite(calibrant.mz) || !(calibrant.mz > 0.0)) {
+    if (!std::isfinite(calibrant.referenceMass) || !(calibrant.referenceMass > 0.0)) {
       Fail("an m/z that is not finite and positive", text);
     }
     if (calibrant.line <= previousLine || calibrant.line > lines) {

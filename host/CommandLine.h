@@ -1,54 +1,37 @@
-// The command line of tavix-calib: `types`, `report`, `calibrate` and `apply`, with --help and
-// --version.
+// The command line of tavix-calib: its command table, --help and --version.
 //
-//   tavix-calib types [--module-dir DIR]
-//   tavix-calib report --points FILE [--model tof1|tof2] [--constants c1,c2,...] [--fit]
-//                      [--raw-bounds LO,HI] [--index-bounds LO,HI] [--hpc a0,a1,a2]
-//                      [--json] [--plot FILE.svg] [--module-dir DIR]
-//
-// Adding a command: give ParsedCommand a Kind and a field for the command's request, write a
-// Declare…Command function in CommandLine.cpp that binds each option to that field (a value is
-// read and checked where it stands on the command line) and sets the kind in `finish`, and list
-// the function in kCommandDeclarations. Help, usage, suggestions for misspelt names and every
-// argument error then come from the declaration.
+// Adding a command: a folder host/<command>/ whose <Command>Command.h declares a request struct,
+// `CommandSpec Declare<Command>Command(Request&, std::function<void()> chosen)` (each option
+// fills the request as it is read; `chosen` is called from the spec's `finish`) and
+// `int Run<Command>Command(const Request&, std::ostream& out, const WarningSink& warn)`; then one
+// line in kCommands of CommandLine.cpp. Help, usage, suggestions for misspelt names and every
+// argument error come from the declaration.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
-#include <optional>
-#include <string>
 
-#include "host/CommonOptions.h"
-#include "host/apply/ApplyRun.h"
-#include "host/calibrate/CalibrateRun.h"
-#include "host/report/CalibrationReport.h"
+#include "host/support/Warnings.h"
 
 namespace Tavix::Host {
 
 /// The text --version prints.
 inline constexpr const char* kVersionText = "tavix-calib 2.1.73.0";
 
-/// What the command line asks for.
+/// The chosen command with its options read, ready to run: it prints to `out`, hands its
+/// warnings to `warn` and returns the exit code.
+using CommandRun = std::function<int(std::ostream& out, const WarningSink& warn)>;
+
+/// What the command line asks for: a command to run, or nothing more (after --help, --version).
 struct ParsedCommand {
-  enum class Kind {
-    kDone,       // --help or --version: the text is printed, nothing more to do
-    kTypes,      // list the component types
-    kReport,     // run a calibration report
-    kCalibrate,  // calibrate from peaks and a calibrant table
-    kApply,      // write the m/z of every peak under a calibration
-  };
-  Kind kind = Kind::kDone;
-  std::optional<std::string> moduleDirectory;  // for kTypes; kReport has its own in `report`
-  ReportRequest report;
-  CalibrateRequest calibrate;
-  ApplyRequest apply;
+  CommandRun run;  // empty when there is nothing more to do
 };
 
-/// Parses `argv`. --help and --version print to `out` and give Kind::kDone. Every other problem
+/// Parses `argv`. --help and --version print to `out` and give an empty `run`. Every other problem
 /// throws UsageError with one line in the program's words, the first problem on the command line
 /// first: an unknown or misspelt command or option (named with the closest real one), a missing,
 /// empty or malformed value, an option given twice or with one it excludes, an unexpected
-/// argument; then a missing --points, a constant count that does not suit the model, and neither
-/// --constants nor --fit.
+/// argument; then what the chosen command checks once its options are all read.
 ParsedCommand ParseCommandLine(int argc, const char* const* argv, std::ostream& out);
 
 }  // namespace Tavix::Host

@@ -1,4 +1,4 @@
-// Readers of option values of the form "v1,v2,...".
+// The options several commands share, and the readers of option values of the form "v1,v2,...".
 #include "host/CommonOptions.h"
 
 #include "host/support/Failures.h"
@@ -8,6 +8,16 @@ namespace Tavix::Host {
 namespace {
 
 constexpr std::size_t kBoundsCount = 2;
+constexpr std::size_t kHPCCoefficientCount = 3;
+constexpr const char* kConstantsOption = "--constants";
+constexpr const char* kConstantsValue = "c1,c2,...";
+
+/// "c1,c2,c3" for three constants.
+std::string ConstantsForm(std::size_t count) {
+  std::string form;
+  for (std::size_t j = 1; j <= count; ++j) form += (j > 1 ? ",c" : "c") + std::to_string(j);
+  return form;
+}
 
 }  // namespace
 
@@ -55,6 +65,79 @@ Bounds ParseBounds(std::string_view option, std::string_view text) {
                      " is above the upper bound " + FormatShortest(values[1]));
   }
   return Bounds{values[0], values[1]};
+}
+
+OptionSpec ModelOption(TimeLawModel& model) {
+  return ValueOption("--model", "tof1|tof2",
+                     "The time law: tof1, t = c1 + c2*sqrt(m) + c3*m, or tof2, which adds "
+                     "c4*m^1.5 + c5*m^2 (default tof2).",
+                     [&model](const std::string& value) {
+                       const std::optional<TimeLawModel> parsed = ParseModelName(value);
+                       if (!parsed) {
+                         throw UsageError("--model: " + QuoteForMessage(value) +
+                                          " is no model (expected tof1 or tof2)");
+                       }
+                       model = *parsed;
+                     });
+}
+
+OptionSpec ConstantsOption(std::vector<double>& constants, const char* help) {
+  return ValueOption(kConstantsOption, kConstantsValue, help,
+                     [&constants](const std::string& value) {
+                       constants = ParseNumbers(kConstantsOption, value, kConstantsValue);
+                     });
+}
+
+OptionSpec ConstantsOption(std::optional<std::vector<double>>& constants, const char* help) {
+  return ValueOption(kConstantsOption, kConstantsValue, help,
+                     [&constants](const std::string& value) {
+                       constants = ParseNumbers(kConstantsOption, value, kConstantsValue);
+                     });
+}
+
+void CheckConstantCount(const std::vector<double>& constants, TimeLawModel model) {
+  const std::size_t count = ConstantCount(model);
+  CheckValueCount(kConstantsOption, constants, count,
+                  ConstantsForm(count) + " for " + ModelName(model));
+}
+
+OptionSpec HPCOption(std::optional<HPCCoefficients>& hpc) {
+  return ValueOption("--hpc", "a0,a1,a2",
+                     "Wrap the calibration function in an HPC transformator: each mass m becomes "
+                     "m / (1 + p*1e-6) with p = a0 + a1*m + a2*m^2 [ppm].",
+                     [&hpc](const std::string& value) {
+                       const std::vector<double> values =
+                           ParseNumberList("--hpc", value, kHPCCoefficientCount, "a0,a1,a2");
+                       hpc = HPCCoefficients{values[0], values[1], values[2]};
+                     });
+}
+
+OptionSpec RawBoundsOption(std::optional<Bounds>& bounds, const char* refusedHelp) {
+  return ValueOption(
+      "--raw-bounds", "LO,HI",
+      std::string("Put a raw-bounds checker on the chain: a flight time outside "
+                  "[LO, HI] ns is refused") +
+          refusedHelp,
+      [&bounds](const std::string& value) { bounds = ParseBounds("--raw-bounds", value); });
+}
+
+OptionSpec IndexBoundsOption(std::optional<Bounds>& bounds) {
+  return ValueOption(
+      "--index-bounds", "LO,HI",
+      "Put an index-bounds checker with the bounds [LO, HI] on the chain.",
+      [&bounds](const std::string& value) { bounds = ParseBounds("--index-bounds", value); });
+}
+
+OptionSpec JsonOption(bool& json) {
+  return FlagOption("--json", "Print the report as one JSON object.", [&json] { json = true; });
+}
+
+OptionSpec ModuleDirectoryOption(std::optional<std::string>& directory) {
+  return ValueOption("--module-dir", "DIR",
+                     "The folder of the modules (default: beside the program, else "
+                     "../lib/tavix/modules from the program's folder).",
+                     [&directory](const std::string& value) { directory = value; })
+      .NonEmpty("folder name");
 }
 
 }  // namespace Tavix::Host

@@ -1,7 +1,8 @@
-// Readers of option values of the form "v1,v2,...", shared by the commands of tavix-calib.
+// The options several commands of tavix-calib share, declared once with one wording, and the
+// readers of option values of the form "v1,v2,...".
 //
+//   spec.options.push_back(ModelOption(request.model));
 //   std::vector<double> hpc = ParseNumberList("--hpc", "0.5,0,0", 3, "a0,a1,a2");
-//   Bounds raw = ParseBounds("--raw-bounds", "1000,90000");
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
+#include "host/cli/CommandSpec.h"
 #include "host/components/ChainBuilding.h"
+#include "host/fit/TimeLaw.h"
 
 namespace Tavix::Host {
 
@@ -28,5 +33,32 @@ void CheckValueCount(std::string_view option, const std::vector<double>& values,
 
 /// Reads "LO,HI" with LO <= HI.
 Bounds ParseBounds(std::string_view option, std::string_view text);
+
+/// --model tof1|tof2.
+OptionSpec ModelOption(TimeLawModel& model);
+
+/// --constants c1,c2,...: `help` says what the constants are for in this command. The count is
+/// checked by CheckConstantCount once the whole command line is read.
+OptionSpec ConstantsOption(std::vector<double>& constants, const char* help);
+OptionSpec ConstantsOption(std::optional<std::vector<double>>& constants, const char* help);
+
+/// Throws UsageError unless `constants` are as many as `model` has, in one wording for every
+/// command ("--constants: 3 values given where 5 are expected (c1,c2,c3,c4,c5 for tof2)").
+void CheckConstantCount(const std::vector<double>& constants, TimeLawModel model);
+
+/// --hpc a0,a1,a2: the HPC transformator around the calibration function.
+OptionSpec HPCOption(std::optional<HPCCoefficients>& hpc);
+
+/// --raw-bounds LO,HI; `refusedHelp` ends the help with what becomes of a refused flight time.
+OptionSpec RawBoundsOption(std::optional<Bounds>& bounds, const char* refusedHelp);
+
+/// --index-bounds LO,HI.
+OptionSpec IndexBoundsOption(std::optional<Bounds>& bounds);
+
+/// --json: the command's report as one JSON object.
+OptionSpec JsonOption(bool& json);
+
+/// --module-dir DIR, the same for every command that loads the modules.
+OptionSpec ModuleDirectoryOption(std::optional<std::string>& directory);
 
 }  // namespace Tavix::Host

@@ -18,9 +18,9 @@ namespace Tavix::Host {
 
 /// One calibrant ion.
 struct Calibrant {
-  std::string name;  // trimmed, never empty in a "name,mz" table; empty when the header is "mz"
-  double mz;         // reference m/z in Da, finite and positive
-  std::size_t line;  // line of the file it came from, counting from 1
+  std::string name;      // trimmed, never empty in a "name,mz" table; empty when the header is "mz"
+  double referenceMass;  // m/z in Da, finite and positive (the file's column "mz")
+  std::size_t line;      // line of the file it came from, counting from 1
 };
 
 /// Reads the calibrants from `source` with the rules and messages of the points file

@@ -89,7 +89,7 @@ MatchingSettings SettingsOf(const CalibrateRequest& request) {
 std::vector<double> ReferenceMasses(const std::vector<Calibrant>& calibrants) {
   std::vector<double> masses;
   masses.reserve(calibrants.size());
-  for (const Calibrant& calibrant : calibrants) masses.push_back(calibrant.mz);
+  for (const Calibrant& calibrant : calibrants) masses.push_back(calibrant.referenceMass);
   return masses;
 }
 
@@ -172,7 +172,7 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
     CalibrantResult& row = result.calibrants[i];
     const CalibrantMatch& match = matched.matches[i];
     row.name = calibrants[i].name;
-    row.referenceMass = calibrants[i].mz;
+    row.referenceMass = calibrants[i].referenceMass;
     row.line = calibrants[i].line;
     row.peaksInWindow = match.peaksInWindow;
     row.raw = row.massBefore = row.errorBeforePpm = row.massAfter = row.errorAfterPpm = kNaN;

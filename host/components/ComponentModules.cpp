@@ -9,6 +9,7 @@
 #include "Tavix/QMF/ObjectCreation.h"
 #include "host/platform/ExecutableFile.h"
 #include "host/support/Failures.h"
+#include "host/support/OutOfMemory.h"
 
 #ifndef TAVIX_RELATIVE_MODULE_DIR
 #error "the build defines TAVIX_RELATIVE_MODULE_DIR, the module folder relative to the program"
@@ -98,6 +99,14 @@ CalibrationComponents CreateCalibrationComponents(const ComponentModules& module
   components.tofUtilities = CreateComponent<CCO::ICalibrationTOFUtilities>(
       modules, kCalibrationTOFUtilitiesTypeName, "ICalibrationTOFUtilities");
   return components;
+}
+
+CalibrationComponents LoadCalibrationComponents(const std::optional<std::string>& directory) {
+  const ComponentModules modules = WhileDoing("loading the modules", [&] {
+    return LoadComponentModules(directory ? *directory : DefaultModuleDirectory());
+  });
+  return WhileDoing("creating the components",
+                    [&] { return CreateCalibrationComponents(modules); });
 }
 
 }  // namespace Tavix::Host

@@ -5,6 +5,7 @@
 //   components.utilities->GetMassErrorStdDevPpm(chain, raws, references);
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,10 @@ ComponentModules LoadComponentModules(const std::string& directory);
 /// Finds both components by qualified type name in the modules' factories and creates them.
 /// Throws DataError when a type is missing or its object lacks the expected interface.
 CalibrationComponents CreateCalibrationComponents(const ComponentModules& modules);
+
+/// Loads the modules from `directory` (DefaultModuleDirectory() when none is given) and creates
+/// the components, each step's out-of-memory failure named after the step. The modules stay loaded
+/// until the process ends; the components keep what they need.
+CalibrationComponents LoadCalibrationComponents(const std::optional<std::string>& directory);
 
 }  // namespace Tavix::Host

@@ -18,7 +18,7 @@ using Testing::ChunkedSource;
 TEST(CalibrantTableTest, ReadsNamesAndMassesOrMassesAlone) {
   struct TestCase {
     const char* text;                 // whole file
-    std::vector<Calibrant> expected;  // name, mz, line
+    std::vector<Calibrant> expected;  // name, reference mass, line
   };
   const TestCase kCases[] = {
       // Names hold spaces inside; the spaces around them are trimmed.
@@ -37,7 +37,7 @@ TEST(CalibrantTableTest, ReadsNamesAndMassesOrMassesAlone) {
     ASSERT_EQ(mix.size(), test.expected.size()) << test.text;
     for (std::size_t i = 0; i < mix.size(); ++i) {
       EXPECT_EQ(mix[i].name, test.expected[i].name) << test.text << " calibrant " << i;
-      EXPECT_EQ(mix[i].mz, test.expected[i].mz) << test.text << " calibrant " << i;
+      EXPECT_EQ(mix[i].referenceMass, test.expected[i].referenceMass) << test.text << " calibrant " << i;
       EXPECT_EQ(mix[i].line, test.expected[i].line) << test.text << " calibrant " << i;
     }
   }
@@ -90,10 +90,10 @@ TEST(CalibrantTableTest, ReadsTheBundledTuningMixTable) {
       ReadCalibrantTable(TAVIX_EXAMPLES_DIR "/esi-tuning-mix-calibrants.csv");
   ASSERT_EQ(mix.size(), 10U);
   EXPECT_EQ(mix.front().name, "betaine");
-  EXPECT_EQ(mix.front().mz, 118.08625505);
+  EXPECT_EQ(mix.front().referenceMass, 118.08625505);
   EXPECT_EQ(mix[2].name, "fluoroalkoxy phosphazine 1");
   EXPECT_EQ(mix.back().name, "fluoroalkoxy phosphazine 8");
-  EXPECT_EQ(mix.back().mz, 2721.89482638);
+  EXPECT_EQ(mix.back().referenceMass, 2721.89482638);
   for (std::size_t i = 1; i < mix.size(); ++i) EXPECT_GT(mix[i].line, mix[i - 1].line);
 }
 

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "host/CommandLine.h"
+#include "host/cli/CommandParser.h"
+#include "host/report/ReportCommand.h"
 #include "host/support/Failures.h"
+#include "host/types/TypesCommand.h"
 
 namespace Tavix::Host {
 namespace {
@@ -21,6 +24,26 @@ ParsedCommand Parse(std::vector<std::string> arguments, std::string* printed = n
   return command;
 }
 
+/// Parses `arguments` against a program of the one command `declare` declares, and returns the
+/// request its options filled.
+template <typename Request>
+Request ParseAs(CommandSpec (*declare)(Request&, std::function<void()>),
+                std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "tavix-calib");
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  Request request;
+  bool chosen = false;
+  ProgramSpec program;
+  program.name = "tavix-calib";
+  program.version = kVersionText;
+  program.commands.push_back(declare(request, [&chosen] { chosen = true; }));
+  std::ostringstream out;
+  EXPECT_NE(ParseArguments(program, static_cast<int>(argv.size()), argv.data(), out), nullptr);
+  EXPECT_TRUE(chosen);
+  return request;
+}
+
 std::string Joined(const std::vector<std::string>& arguments) {
   std::string text;
   for (const std::string& argument : arguments) text += argument + " ";
@@ -28,12 +51,12 @@ std::string Joined(const std::vector<std::string>& arguments) {
 }
 
 TEST(CommandLineTest, ReportOptionsBecomeTheRequest) {
-  const ParsedCommand command =
-      Parse({"report", "--points", "mix.csv", "--model", "tof1", "--constants", "100, 1500,0.02",
-             "--raw-bounds", "1000,90000", "--index-bounds=-5,5", "--hpc", "-0.5,1e-4,0", "--json",
-             "--plot", "out.svg", "--module-dir", "/opt/m"});
-  ASSERT_EQ(command.kind, ParsedCommand::Kind::kReport);
-  const ReportRequest& request = command.report;
+  EXPECT_TRUE(Parse({"report", "--points", "mix.csv", "--fit"}).run);
+  const ReportRequest request =
+      ParseAs(DeclareReportCommand,
+              {"report", "--points", "mix.csv", "--model", "tof1", "--constants", "100, 1500,0.02",
+               "--raw-bounds", "1000,90000", "--index-bounds=-5,5", "--hpc", "-0.5,1e-4,0",
+               "--json", "--plot", "out.svg", "--module-dir", "/opt/m"});
   EXPECT_EQ(request.pointsPath, "mix.csv");
   EXPECT_EQ(request.model, TimeLawModel::kTOF1);
   ASSERT_TRUE(request.constants);
@@ -51,21 +74,24 @@ TEST(CommandLineTest, ReportOptionsBecomeTheRequest) {
 }
 
 TEST(CommandLineTest, DefaultsAreATof2ReportWithoutDecorations) {
-  const ParsedCommand command = Parse({"report", "--points", "mix.csv", "--fit"});
-  ASSERT_EQ(command.kind, ParsedCommand::Kind::kReport);
-  EXPECT_EQ(command.report.model, TimeLawModel::kTOF2);
-  EXPECT_TRUE(command.report.fit);
-  EXPECT_FALSE(command.report.constants || command.report.rawBounds || command.report.indexBounds ||
-               command.report.hpc || command.report.plotPath || command.report.moduleDirectory);
-  EXPECT_FALSE(command.report.json);
+  const ReportRequest request =
+      ParseAs(DeclareReportCommand, {"report", "--points", "mix.csv", "--fit"});
+  EXPECT_EQ(request.model, TimeLawModel::kTOF2);
+  EXPECT_TRUE(request.fit);
+  EXPECT_FALSE(request.constants || request.rawBounds || request.indexBounds || request.hpc ||
+               request.plotPath || request.moduleDirectory);
+  EXPECT_FALSE(request.json);
 }
 
 TEST(CommandLineTest, TypesTakesAModuleFolder) {
-  EXPECT_EQ(Parse({"types"}).kind, ParsedCommand::Kind::kTypes);
-  EXPECT_FALSE(Parse({"types"}).moduleDirectory);
-  const ParsedCommand command = Parse({"types", "--module-dir", "/opt/m"});
-  EXPECT_EQ(command.moduleDirectory.value_or(""), "/opt/m");
-  EXPECT_EQ(Parse({"types", "--module-dir=/opt/n"}).moduleDirectory.value_or(""), "/opt/n");
+  EXPECT_TRUE(Parse({"types"}).run);
+  EXPECT_FALSE(ParseAs(DeclareTypesCommand, {"types"}).moduleDirectory);
+  EXPECT_EQ(ParseAs(DeclareTypesCommand, {"types", "--module-dir", "/opt/m"})
+                .moduleDirectory.value_or(""),
+            "/opt/m");
+  EXPECT_EQ(
+      ParseAs(DeclareTypesCommand, {"types", "--module-dir=/opt/n"}).moduleDirectory.value_or(""),
+      "/opt/n");
 }
 
 TEST(CommandLineTest, HelpAndVersionPrintAndEndTheRun) {
@@ -87,8 +113,7 @@ TEST(CommandLineTest, HelpAndVersionPrintAndEndTheRun) {
   };
   for (const TestCase& test : kCases) {
     std::string printed;
-    EXPECT_EQ(Parse(test.arguments, &printed).kind, ParsedCommand::Kind::kDone)
-        << Joined(test.arguments);
+    EXPECT_FALSE(Parse(test.arguments, &printed).run) << Joined(test.arguments);
     EXPECT_NE(printed.find(test.printed), std::string::npos) << Joined(test.arguments) << printed;
   }
 }
@@ -245,15 +270,16 @@ TEST(CommandLineTest, TheFirstProblemOnTheCommandLineIsTheOneReported) {
 }
 
 TEST(CommandLineTest, ValuesMayLookLikeNegativeNumbersOrStandardStreams) {
-  const ParsedCommand command = Parse({"report", "--points", "-", "--fit", "--hpc", "-0.5,0,0",
-                                       "--index-bounds", "-5,-1", "--plot", "-"});
-  ASSERT_EQ(command.kind, ParsedCommand::Kind::kReport);
-  EXPECT_EQ(command.report.pointsPath, "-");
-  EXPECT_EQ(*command.report.hpc, (HPCCoefficients{-0.5, 0.0, 0.0}));
-  EXPECT_EQ(command.report.indexBounds->lower, -5.0);
-  EXPECT_EQ(command.report.plotPath.value_or(""), "-");
+  const ReportRequest request =
+      ParseAs(DeclareReportCommand, {"report", "--points", "-", "--fit", "--hpc", "-0.5,0,0",
+                                     "--index-bounds", "-5,-1", "--plot", "-"});
+  EXPECT_EQ(request.pointsPath, "-");
+  EXPECT_EQ(*request.hpc, (HPCCoefficients{-0.5, 0.0, 0.0}));
+  EXPECT_EQ(request.indexBounds->lower, -5.0);
+  EXPECT_EQ(request.plotPath.value_or(""), "-");
   // A value that starts with two dashes is given with '='.
-  EXPECT_EQ(Parse({"report", "--points=--odd.csv", "--fit"}).report.pointsPath, "--odd.csv");
+  EXPECT_EQ(ParseAs(DeclareReportCommand, {"report", "--points=--odd.csv", "--fit"}).pointsPath,
+            "--odd.csv");
 }
 
 TEST(CommandLineTest, HelpListsEveryOptionWithItsOwnDescriptionAndTheUnitsOfTheConstants) {
@@ -303,6 +329,53 @@ TEST(CommandLineTest, ProgramHelpListsTheCommandsWithTheirSummaries) {
   EXPECT_NE(printed.find("\n  apply      Write raw,mz for every peak"), std::string::npos)
       << printed;
   EXPECT_NE(printed.find("  --version   Print the version"), std::string::npos) << printed;
+}
+
+}  // namespace
+}  // namespace Tavix::Host
+
+namespace Tavix::Host {
+namespace {
+
+TEST(CommandLineTest, TheSameMistakeIsWordedAlikeByEveryCommand) {
+  // The arguments each command needs besides the one under test.
+  struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const CommandCase kCommands[] = {
+      {"report", {"report", "--points", "p.csv"}},
+      {"calibrate", {"calibrate", "--peaks", "p.csv", "--calibrants", "mix.csv"}},
+      {"apply", {"apply", "--peaks", "p.csv", "--out", "o.csv"}},
+  };
+  struct MistakeCase {
+    std::vector<std::string> arguments;  // the mistake, after the command's own arguments
+    const char* message;                 // the whole message, the same for every command
+  };
+  const MistakeCase kMistakes[] = {
+      // Constants that do not suit the model, named in one form for both models.
+      {{"--model", "tof2", "--constants", "1,2,3"},
+       "--constants: 3 values given where 5 are expected (c1,c2,c3,c4,c5 for tof2)"},
+      {{"--model", "tof1", "--constants", "1,2,3,4,5"},
+       "--constants: 5 values given where 3 are expected (c1,c2,c3 for tof1)"},
+      {{"--model", "tof3", "--constants", "1,2,3"},
+       "--model: 'tof3' is no model (expected tof1 or tof2)"},
+      {{"--model", "tof1", "--constants", "1,x,3"},
+       "--constants: 'x' is not a number (expected c1,c2,...)"},
+      {{"--module-dir", ""}, "--module-dir: the folder name is empty"},
+  };
+  for (const CommandCase& command : kCommands) {
+    for (const MistakeCase& mistake : kMistakes) {
+      std::vector<std::string> arguments = command.arguments;
+      arguments.insert(arguments.end(), mistake.arguments.begin(), mistake.arguments.end());
+      if (mistake.arguments.front() == "--module-dir") {
+        const std::vector<std::string> constants = {"--model", "tof1", "--constants", "1,2,3"};
+        arguments.insert(arguments.end(), constants.begin(), constants.end());
+      }
+      EXPECT_EQ(UsageErrorOf(arguments), mistake.message)
+          << command.name << ": " << Joined(arguments);
+    }
+  }
 }
 
 }  // namespace

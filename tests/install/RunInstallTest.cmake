@@ -128,6 +128,10 @@ endif()
 if(WINDOWS)
   return()
 endif()
+# No installed file, nor the example host built against the installation, has a run path entry
+# that reaches the current folder.
+include("${CMAKE_CURRENT_LIST_DIR}/CheckRunPaths.cmake")
+tavix_check_run_paths("${READELF}" "${prefix};${consumer_build}" "")
 foreach(module Tavix.CCO.Utilities.so Tavix.CCO.Transformation.so)
   run_step("ldd ${module}" ldd "${prefix}/${INSTALL_MODULEDIR}/${module}")
   if(step_output MATCHES "not found")

@@ -1,18 +1,19 @@
-// Running `tavix-calib calibrate` and `tavix-calib apply`.
-#include "host/calibrate/CalibrateCommands.h"
+// `tavix-calib calibrate`: its options and its run.
+#include "host/calibrate/CalibrateCommand.h"
 
 #include <exception>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "Tavix/QMF/IException.h"
+#include "host/CommonOptions.h"
 #include "host/calibrate/CalibrantTableLocation.h"
 #include "host/calibrate/CalibrateJson.h"
 #include "host/calibrate/CalibratePlot.h"
 #include "host/calibrate/CalibrateText.h"
 #include "host/calibrate/CalibrateWarnings.h"
 #include "host/components/ComponentModules.h"
-#include "host/io/InputFile.h"
 #include "host/io/OutputFile.h"
 #include "host/io/SameFileCheck.h"
 #include "host/platform/FileIdentity.h"
@@ -22,15 +23,6 @@
 
 namespace Tavix::Host {
 namespace {
-
-/// The modules stay loaded until the process ends; the components keep what they need.
-CalibrationComponents LoadComponents(const std::optional<std::string>& directory) {
-  const ComponentModules modules = WhileDoing("loading the modules", [&] {
-    return LoadComponentModules(directory ? *directory : DefaultModuleDirectory());
-  });
-  return WhileDoing("creating the components",
-                    [&] { return CreateCalibrationComponents(modules); });
-}
 
 /// Opens `path` and writes `content` to it, to be committed once the report is out.
 void OpenAndWrite(std::optional<OutputFile>& file, const std::string& path,
@@ -56,13 +48,13 @@ CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::
   if (tablePath == Platform::kStandardStreamPath) {
     inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
     inputs.calibrants = ReadCalibrantTable(tablePath);
-    inputs.components.emplace(LoadComponents(request.moduleDirectory));
+    inputs.components.emplace(LoadCalibrationComponents(request.moduleDirectory));
     return inputs;
   }
   std::exception_ptr deferred;
   try {
     inputs.calibrants = ReadCalibrantTable(tablePath);
-    inputs.components.emplace(LoadComponents(request.moduleDirectory));
+    inputs.components.emplace(LoadCalibrationComponents(request.moduleDirectory));
   } catch (...) {
     deferred = std::current_exception();
   }
@@ -76,6 +68,67 @@ CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::
 }
 
 }  // namespace
+
+CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<void()> chosen) {
+  CommandSpec spec;
+  spec.name = "calibrate";
+  spec.summary =
+      "Match a calibrant table to the observed peaks of a calibration acquisition, fit the time "
+      "law robustly, and report every calibrant's error before and after.";
+  spec.options.push_back(
+      ValueOption("--peaks", "FILE",
+                  "The observed peaks: CSV with the header raw or raw,intensity, then one flight "
+                  "time [ns] (and intensity) per line, in any order.",
+                  [&request](const std::string& value) { request.peaksPath = value; })
+          .Required()
+          .NonEmpty("file name"));
+  spec.options.push_back(
+      ValueOption("--calibrants", "MIX",
+                  "The calibrant table: CSV with the header name,mz or mz. A value with a '/' or "
+                  "naming an existing file is a path; any other names an installed table, such "
+                  "as esi-tuning-mix.",
+                  [&request](const std::string& value) { request.calibrants = value; })
+          .Required()
+          .NonEmpty("table name"));
+  spec.options.push_back(ModelOption(request.model));
+  spec.options.push_back(
+      ConstantsOption(request.constants,
+                      "The starting (nominal) constants of the time law, as many as it has: cj in "
+                      "ns/Da^((j-1)/2), c1 in ns. They may be several hundred ppm off.")
+          .Required());
+  spec.options.push_back(ValueOption(
+      "--match-ppm", "W",
+      "The half-width of the starting match window, in ppm of m/z (default 1000).",
+      [&request](const std::string& value) {
+        const double window = ParseNumberList("--match-ppm", value, 1, "a window in ppm").front();
+        if (!(window > 0.0 && window <= kLargestMatchWindowPpm)) {
+          throw UsageError("--match-ppm: " + QuoteForMessage(value) + " is outside (0, " +
+                           FormatFixed(kLargestMatchWindowPpm, 0) + "] ppm");
+        }
+        request.matchPpm = window;
+      }));
+  spec.options.push_back(FlagOption("--no-outlier-rejection",
+                                    "Fit every matched calibrant; exclude none.",
+                                    [&request] { request.rejectOutliers = false; }));
+  spec.options.push_back(JsonOption(request.json));
+  spec.options.push_back(
+      ValueOption("--plot", "FILE.svg",
+                  "Write the residuals against m/z before and after as an SVG image, excluded "
+                  "calibrants marked.",
+                  [&request](const std::string& value) { request.plotPath = value; })
+          .NonEmpty("file name"));
+  spec.options.push_back(
+      ValueOption("--write-constants", "FILE",
+                  "Write the fitted constants to FILE in the form --constants reads.",
+                  [&request](const std::string& value) { request.constantsOutPath = value; })
+          .NonEmpty("file name"));
+  spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
+  spec.finish = [&request, chosen = std::move(chosen)] {
+    CheckConstantCount(request.constants, request.model);
+    chosen();
+  };
+  return spec;
+}
 
 int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
                         const WarningSink& warn) {
@@ -112,42 +165,6 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
   if (plot) plot->Commit();
   if (constants) constants->Commit();
   for (const std::string& warning : warnings) warn(warning);
-  return kExitSuccess;
-}
-
-int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const WarningSink& warn) {
-  RefuseOutputThatIsAnInput("--out", request.outPath, {request.peaksPath});
-  const CalibrationComponents components = LoadComponents(request.moduleDirectory);
-  ChainSettings settings;
-  settings.model = request.model;
-  settings.initialConstants = request.constants;
-  settings.hpc = request.hpc;
-  settings.rawBounds = request.rawBounds;
-  TransformatorPtr chain;
-  try {
-    chain = BuildCalibrationChain(settings, *components.utilities);
-  } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
-    throw DataError("cannot build the calibration chain: " + exception->GetMessage());
-  }
-
-  InputFile peaks(request.peaksPath);
-  OutputFile calibrated(request.outPath);
-  const ApplySummary summary = WhileDoing("writing the calibrated peaks", [&] {
-    return WriteCalibratedPeaks(peaks, peaks.Name(), chain, calibrated.Stream());
-  });
-  calibrated.Commit();
-
-  // When standard output is the output file, the rows are all it gets.
-  if (request.outPath != Platform::kStandardStreamPath) {
-    out << "Calibrated " << summary.peaks << " peaks of " << peaks.Name() << " into "
-        << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
-        << " refused by the chain, written with an empty m/z)\n";
-  }
-  if (summary.refused > 0) {
-    warn(std::to_string(summary.refused) + " raw values were refused by the calibration chain " +
-         "and written with an empty m/z; the first at " + peaks.Name() + ":" +
-         std::to_string(summary.firstRefusedLine) + ": " + summary.firstRefusedReason);
-  }
   return kExitSuccess;
 }
 

@@ -1,0 +1,101 @@
+// `tavix-calib report`: its options and its run.
+#include "host/report/ReportCommand.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/CommonOptions.h"
+#include "host/components/ComponentModules.h"
+#include "host/io/OutputFile.h"
+#include "host/io/SameFileCheck.h"
+#include "host/report/PointsFile.h"
+#include "host/report/ReportJson.h"
+#include "host/report/ReportText.h"
+#include "host/report/ReportWarnings.h"
+#include "host/report/ResidualPlot.h"
+#include "host/support/Failures.h"
+#include "host/support/OutOfMemory.h"
+
+namespace Tavix::Host {
+
+CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> chosen) {
+  CommandSpec spec;
+  spec.name = "report";
+  spec.summary =
+      "Calibrate the points of a file and report every point's mass error and the three "
+      "deviation figures.";
+  spec.options.push_back(
+      ValueOption("--points", "FILE",
+                  "The calibration points: CSV with the header raw,reference, then one flight "
+                  "time [ns] and reference m/z [Da] per line.",
+                  [&request](const std::string& value) { request.pointsPath = value; })
+          .Required()
+          .NonEmpty("file name"));
+  spec.options.push_back(ModelOption(request.model));
+  spec.options.push_back(
+      ConstantsOption(request.constants,
+                      "The constants of the time law, as many as it has: cj in ns/Da^((j-1)/2), "
+                      "c1 in ns. Not with --fit.")
+          .Excludes("--fit"));
+  spec.options.push_back(
+      FlagOption("--fit",
+                 "Fit the constants to the points by linear least squares; needs more points than "
+                 "constants. Not with --constants.",
+                 [&request] { request.fit = true; }));
+  spec.options.push_back(RawBoundsOption(request.rawBounds, "."));
+  spec.options.push_back(IndexBoundsOption(request.indexBounds));
+  spec.options.push_back(HPCOption(request.hpc));
+  spec.options.push_back(JsonOption(request.json));
+  spec.options.push_back(
+      ValueOption("--plot", "FILE.svg",
+                  "Write the residual plot, ppm error against reference m/z, as an SVG image.",
+                  [&request](const std::string& value) { request.plotPath = value; })
+          .NonEmpty("file name"));
+  spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
+  spec.finish = [&request, chosen = std::move(chosen)] {
+    if (request.constants) {
+      CheckConstantCount(*request.constants, request.model);
+    } else if (!request.fit) {
+      throw UsageError("report needs --constants or --fit (see 'tavix-calib report --help')");
+    }
+    chosen();
+  };
+  return spec;
+}
+
+int RunReportCommand(const ReportRequest& request, std::ostream& out, const WarningSink& warn) {
+  if (request.plotPath) {
+    RefuseOutputThatIsAnInput("--plot", *request.plotPath, {request.pointsPath});
+  }
+  PointTable points = ReadPointTableFile(request.pointsPath);
+  const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
+  const CalibrationReport report = WhileDoing(
+      "computing the report", [&] { return RunReport(request, std::move(points), components); });
+  // The plot is written before anything is printed, so that a plot that cannot be written fails
+  // the command before any report appears (and a plot written in place, to standard output or a
+  // device, comes before the report); it is committed only once the report is out, so that
+  // a report that cannot be written (a full disk, a closed pipe) leaves no new plot either.
+  std::optional<OutputFile> plot;
+  if (request.plotPath) {
+    WhileDoing("writing the plot", [&] {
+      plot.emplace(*request.plotPath);
+      plot->Write(RenderResidualPlot(report));
+      plot->Flush();
+    });
+  }
+  WhileDoing("writing the report", [&] {
+    if (request.json) {
+      WriteReportJson(report, out);
+    } else {
+      WriteReportText(report, out);
+    }
+  });
+  out.flush();
+  if (!out) throw DataError("cannot write the output");
+  if (plot) plot->Commit();
+  for (const std::string& warning : CollectWarnings(report)) warn(warning);
+  return kExitSuccess;
+}
+
+}  // namespace Tavix::Host
