@@ -327,14 +327,15 @@ const Component kComponents[] = {
     {&CCO::IndexBoundsCheckerClassId, "Tavix.CCO.Transformation.IndexBoundsChecker"},
     {&CCO::HPCTransformatorClassId, "Tavix.CCO.Transformation.HPCTransformator"},
     {&CCO::PlainDecoratorClassId, "Tavix.CCO.Transformation.PlainDecorator"},
+    {&CCO::MzPassThroughFunctionClassId, "Tavix.CCO.Transformation.MzPassThroughFunction"},
 };
 
-TEST_F(TypeListFactoryTest, TheModuleFactoryServesTheEightReferenceComponents) {
+TEST_F(TypeListFactoryTest, TheModuleFactoryServesTheNineReferenceComponents) {
   // Already loaded by the fixture: this returns the factory registered then.
   const auto factory = QMF::LoadModule(kTransformationModulePath);
   const QMF::CQMFDynPtr<IGuidToTypeMap> map(factory);
   ASSERT_TRUE(map);
-  EXPECT_EQ(map->GetCount(), 8u);
+  EXPECT_EQ(map->GetCount(), 9u);
   for (const Component& component : kComponents) {
     const TypePtr type = factory->FindType(component.classId(), CCO::kComponentVersion);
     ASSERT_TRUE(type) << component.fullName;
@@ -358,7 +359,7 @@ TEST_F(TypeListFactoryTest, TheModuleFactoryServesTheEightReferenceComponents) {
     first = false;
     names.insert(entry.second->GetFullName());
   }
-  EXPECT_EQ(names.size(), 8u);
+  EXPECT_EQ(names.size(), 9u);
 }
 
 TEST_F(TypeListFactoryTest, EveryReferenceObjectReportsItsOwnTypeRecord) {
@@ -373,6 +374,7 @@ TEST_F(TypeListFactoryTest, EveryReferenceObjectReportsItsOwnTypeRecord) {
       CreateComponent<QMF::IObject>(CCO::IndexBoundsCheckerClassId(), function, real, real),
       CreateComponent<QMF::IObject>(CCO::HPCTransformatorClassId(), function, real, real, real),
       CreateComponent<QMF::IObject>(CCO::PlainDecoratorClassId(), function),
+      CreateComponent<QMF::IObject>(CCO::MzPassThroughFunctionClassId()),
   };
   ASSERT_EQ(objects.size(), std::size(kComponents));
   for (std::size_t i = 0; i < objects.size(); ++i) {

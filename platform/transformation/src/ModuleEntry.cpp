@@ -1,6 +1,7 @@
 // The module's entry: GetClassFactory, the only symbol it exports.
 #include "HPCTransformator.h"
 #include "IndexBoundsChecker.h"
+#include "MzPassThroughFunction.h"
 #include "PlainDecorator.h"
 #include "RawBoundsChecker.h"
 #include "TOF1CalibrationFunction.h"
@@ -9,7 +10,7 @@
 #include "TOF2Constants.h"
 #include "Tavix/QMF/TypeListFactory.h"
 
-/// A new heap pointer holding the only reference to a new factory of the module's eight
+/// A new heap pointer holding the only reference to a new factory of the module's nine
 /// component types; the caller deletes the pointer (its deleting destructor is this module's).
 /// Every call makes a new factory.
 extern "C" TAVIX_QMF_DLL_EXPORT Tavix::QMF::CQMFPtr<Tavix::QMF::IObject>* GetClassFactory() {
@@ -24,6 +25,7 @@ extern "C" TAVIX_QMF_DLL_EXPORT Tavix::QMF::CQMFPtr<Tavix::QMF::IObject>* GetCla
           Transformation::IndexBoundsChecker::GetStaticType(),
           Transformation::HPCTransformator::GetStaticType(),
           Transformation::PlainDecorator::GetStaticType(),
+          Transformation::MzPassThroughFunction::GetStaticType(),
       });
   return new Tavix::QMF::CQMFPtr<Tavix::QMF::IObject>(factory);
 }

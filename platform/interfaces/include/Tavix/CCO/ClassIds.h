@@ -28,5 +28,8 @@ TAVIX_CCO_API QMF_GUID TOF2ConstantsClassId();
 TAVIX_CCO_API QMF_GUID HPCTransformatorClassId();
 /// Plain decorator {93C2E890-EAE9-40AA-922C-5B570FD1065B}: transformator.
 TAVIX_CCO_API QMF_GUID PlainDecoratorClassId();
+/// m/z pass-through calibration function {1DCBD6F6-75B9-4562-935F-5621A75C7E9F}: no arguments;
+/// raw value = mass, for spectra already in m/z.
+TAVIX_CCO_API QMF_GUID MzPassThroughFunctionClassId();
 
 }  // namespace Tavix::CCO
