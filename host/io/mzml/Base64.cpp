@@ -42,7 +42,8 @@ void AppendBase64(const unsigned char* bytes, std::size_t count, std::string& ou
   char* put = &out[start];
   std::size_t i = 0;
   for (; i + kBytesPerGroup <= count; i += kBytesPerGroup) {
-    const unsigned group = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
+    const unsigned group =
+        (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
     put[0] = kAlphabet[(group >> 18) & kSixBits];
     put[1] = kAlphabet[(group >> 12) & kSixBits];
     put[2] = kAlphabet[(group >> 6) & kSixBits];
@@ -51,7 +52,8 @@ void AppendBase64(const unsigned char* bytes, std::size_t count, std::string& ou
   }
   const std::size_t rest = count - i;
   if (rest == 0) return;
-  const unsigned group = (unsigned{bytes[i]} << 16) | (rest == 2 ? unsigned{bytes[i + 1]} << 8 : 0u);
+  const unsigned group =
+      (unsigned{bytes[i]} << 16) | (rest == 2 ? unsigned{bytes[i + 1]} << 8 : 0u);
   put[0] = kAlphabet[(group >> 18) & kSixBits];
   put[1] = kAlphabet[(group >> 12) & kSixBits];
   put[2] = rest == 2 ? kAlphabet[(group >> 6) & kSixBits] : static_cast<char>(kPadding);

@@ -124,7 +124,8 @@ bool ParseDouble(const std::string& text, double& value) {
   while (begin != end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r')) {
     ++begin;
   }
-  while (end != begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) {
+  while (end != begin &&
+         (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) {
     --end;
   }
   if (begin != end && *begin == '+') ++begin;
@@ -160,7 +161,8 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8, "mzML arrays are IEEE b
 bool LooksLikeMzml(std::string_view head) {
   head = head.substr(0, std::min(head.size(), kHeadLimit));
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (head.substr(0, kByteOrderMark.size()) == kByteOrderMark) head.remove_prefix(kByteOrderMark.size());
+  if (head.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    head.remove_prefix(kByteOrderMark.size());
   if (head.substr(0, 5) != "<?xml") return false;
   std::size_t i = head.find("?>");
   if (i == std::string_view::npos) return false;
@@ -212,10 +214,10 @@ struct MzmlReader::Impl {
   XML_Parser parser;
   bool suspended = false;
   bool inputEnded = false;
-  std::uint64_t fed = 0;            // bytes handed to expat so far
-  std::string window;               // the bytes of the file from windowBegin on
+  std::uint64_t fed = 0;  // bytes handed to expat so far
+  std::string window;     // the bytes of the file from windowBegin on
   std::uint64_t windowBegin = 0;
-  bool keepBytes = true;            // false after </mzML>: nobody needs the rest
+  bool keepBytes = true;  // false after </mzML>: nobody needs the rest
   MzmlWriter* writer = nullptr;
 
   // ---- document ----
@@ -233,7 +235,7 @@ struct MzmlReader::Impl {
   bool inRecord = false;
   bool recordReady = false;
   std::size_t scanCount = 0;
-  std::vector<std::string> arrayTexts;   // the base64 text of each array of the record
+  std::vector<std::string> arrayTexts;    // the base64 text of each array of the record
   std::vector<std::size_t> arrayLengths;  // each array's arrayLength, or npos
   std::vector<std::size_t> encodedLengths;
   struct ArrayTerms {
@@ -461,8 +463,8 @@ struct MzmlReader::Impl {
     encodedLengths.clear();
     arrayTerms.clear();
     MzmlRecord& r = *record;
-    r.kind = element == Element::kSpectrum ? MzmlRecordKind::kSpectrum
-                                           : MzmlRecordKind::kChromatogram;
+    r.kind =
+        element == Element::kSpectrum ? MzmlRecordKind::kSpectrum : MzmlRecordKind::kChromatogram;
     const XML_Char* id = Attribute(attributes, "id");
     r.id = id != nullptr ? id : "";
     std::size_t index = 0;
@@ -546,9 +548,9 @@ struct MzmlReader::Impl {
   }
 
   void OnPrecursorParam(Element owner, const Param& param, MzmlSpan tag) {
-    const bool selected = owner == Element::kSelectedIon && Parent(2) == Element::kSelectedIonList &&
-                          Parent(3) == Element::kPrecursor &&
-                          param.accession == MzmlTerms::kSelectedIonMz;
+    const bool selected =
+        owner == Element::kSelectedIon && Parent(2) == Element::kSelectedIonList &&
+        Parent(3) == Element::kPrecursor && param.accession == MzmlTerms::kSelectedIonMz;
     const bool target = owner == Element::kIsolationWindow && Parent(2) == Element::kPrecursor &&
                         param.accession == MzmlTerms::kIsolationWindowTarget;
     if (!selected && !target) return;
@@ -693,9 +695,9 @@ struct MzmlReader::Impl {
 
   [[noreturn]] void ThrowParseFailure() {
     if (failure) std::rethrow_exception(failure);
-    const std::string where = inRecord            ? "in " + RecordName()
+    const std::string where = inRecord                  ? "in " + RecordName()
                               : !lastRecordName.empty() ? "after " + lastRecordName
-                                                    : "before the first spectrum";
+                                                        : "before the first spectrum";
     if (!dataFailure.empty()) {
       throw DataError(name + ": " + dataFailure);
     }
@@ -716,8 +718,8 @@ struct MzmlReader::Impl {
     for (std::size_t i = 0; i < r.arrays.size(); ++i) {
       MzmlBinaryArray& array = r.arrays[i];
       const ArrayTerms& terms = arrayTerms[i];
-      const std::string label = array.name.empty() ? "binary data array " + std::to_string(i + 1)
-                                                   : "the " + array.name;
+      const std::string label =
+          array.name.empty() ? "binary data array " + std::to_string(i + 1) : "the " + array.name;
       if (!terms.numpress.empty()) {
         ThrowInRecord(label + " is in the numpress encoding " + terms.numpress +
                       ", which this program does not read; convert the file to zlib or no "
@@ -734,7 +736,8 @@ struct MzmlReader::Impl {
       const std::size_t textLength = Base64TextLength(text);
       if (encodedLengths[i] != std::string::npos && encodedLengths[i] != textLength) {
         ThrowInRecord(label + " has encodedLength " + std::to_string(encodedLengths[i]) +
-                      ", but its base64 text is " + std::to_string(textLength) + " characters long");
+                      ", but its base64 text is " + std::to_string(textLength) +
+                      " characters long");
       }
       if (!DecodeBase64(text, decoded)) ThrowInRecord(label + " is not valid base64");
       const std::vector<unsigned char>* bytes = &decoded;
@@ -749,13 +752,14 @@ struct MzmlReader::Impl {
           arrayLengths[i] != std::string::npos ? arrayLengths[i] : r.defaultArrayLength;
       if (bytes->size() % elementBytes != 0 || bytes->size() / elementBytes != expected) {
         const std::string count = bytes->size() % elementBytes != 0
-                                      ? std::to_string(bytes->size()) + " bytes, not a whole number of " +
+                                      ? std::to_string(bytes->size()) +
+                                            " bytes, not a whole number of " +
                                             std::to_string(elementBytes) + "-byte values"
                                       : std::to_string(bytes->size() / elementBytes) + " values";
-        const std::string stated = arrayLengths[i] != std::string::npos
-                                       ? "its arrayLength is " + std::to_string(arrayLengths[i])
-                                       : "the defaultArrayLength is " +
-                                             std::to_string(r.defaultArrayLength);
+        const std::string stated =
+            arrayLengths[i] != std::string::npos
+                ? "its arrayLength is " + std::to_string(arrayLengths[i])
+                : "the defaultArrayLength is " + std::to_string(r.defaultArrayLength);
         ThrowInRecord(label + " holds " + count + ", but " + stated);
       }
       switch (array.precision) {

@@ -64,9 +64,9 @@ struct MzmlBinaryArray {
   bool replaced = false;
 
   // Where the array stands in the input; nothing for an array the caller added.
-  bool added = false;        // made by MzmlRecord::AddArray, not read
-  MzmlSpan startTag;         // "<binaryDataArray ...>"
-  MzmlSpan binaryText;       // the base64 text inside <binary>
+  bool added = false;   // made by MzmlRecord::AddArray, not read
+  MzmlSpan startTag;    // "<binaryDataArray ...>"
+  MzmlSpan binaryText;  // the base64 text inside <binary>
 };
 
 /// A number held in a cvParam's value attribute that a calibration may change.

@@ -42,8 +42,8 @@ inline constexpr const char* kUnitMinuteMs = "MS:1000038";  // minute (the older
 inline constexpr const char* kUnitNanosecond = "UO:0000150";
 
 // The processing the writer records.
-inline constexpr const char* kMzCalibration = "MS:1001485";     // m/z calibration
-inline constexpr const char* kCustomSoftware = "MS:1000799";    // custom unreleased software tool
+inline constexpr const char* kMzCalibration = "MS:1001485";   // m/z calibration
+inline constexpr const char* kCustomSoftware = "MS:1000799";  // custom unreleased software tool
 
 /// Seconds per minute, for scan start times given in minutes.
 inline constexpr double kSecondsPerMinute = 60.0;

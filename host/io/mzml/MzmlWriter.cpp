@@ -184,8 +184,8 @@ std::string MzmlWriter::DataProcessingElement(std::string_view indent,
   const std::string inner = std::string(indent) + std::string(step);
   const std::string innermost = inner + std::string(step);
   const detail::MzmlDocumentFacts& facts = m_reader.Facts();
-  std::string out = "<dataProcessing id=\"" + EscapeXmlAttribute(m_dataProcessingId) + "\">" +
-                    newline;
+  std::string out =
+      "<dataProcessing id=\"" + EscapeXmlAttribute(m_dataProcessingId) + "\">" + newline;
   std::uint64_t order = 0;
   bool copied = false;
   for (const auto& [owner, method] : m_methods) {
@@ -199,8 +199,8 @@ std::string MzmlWriter::DataProcessingElement(std::string_view indent,
   out += innermost + "<cvParam cvRef=\"" + EscapeXmlAttribute(facts.psiMsCv) + "\" accession=\"" +
          MzmlTerms::kMzCalibration + "\" name=\"m/z calibration\"/>" + newline;
   for (const auto& [name, value] : m_processing.userParams) {
-    out += innermost + "<userParam name=\"" + EscapeXmlAttribute(name) + "\" type=\"xsd:string\" value=\"" +
-           EscapeXmlAttribute(value) + "\"/>" + newline;
+    out += innermost + "<userParam name=\"" + EscapeXmlAttribute(name) +
+           "\" type=\"xsd:string\" value=\"" + EscapeXmlAttribute(value) + "\"/>" + newline;
   }
   out += inner + "</processingMethod>" + newline;
   out += std::string(indent) + "</dataProcessing>";
@@ -217,7 +217,8 @@ std::string MzmlWriter::ArrayElement(const MzmlBinaryArray& array, std::string_v
   EncodeArray(array, text);
   const char* precisionName = nullptr;
   const char* precision = PrecisionTerm(array.precision, &precisionName);
-  std::string out = "<binaryDataArray encodedLength=\"" + std::to_string(text.size()) + "\">" + newline;
+  std::string out =
+      "<binaryDataArray encodedLength=\"" + std::to_string(text.size()) + "\">" + newline;
   out += inner + "<cvParam cvRef=\"" + ms + "\" accession=\"" + precision + "\" name=\"" +
          precisionName + "\"/>" + newline;
   if (array.compression == MzmlCompression::kZlib) {
@@ -278,7 +279,9 @@ bool MzmlWriter::HandleMarks(std::uint64_t limit) {
           if (later.kind == MzmlMarkKind::kSpectrumListStart) {
             const std::string_view tag = m_reader.Bytes(later.span);
             const auto value = FindAttributeValue(tag, "defaultDataProcessingRef");
-            if (value) m_defaultProcessing = std::string(tag.substr(value->first, value->second - value->first));
+            if (value)
+              m_defaultProcessing =
+                  std::string(tag.substr(value->first, value->second - value->first));
             known = true;
             break;
           }
@@ -345,15 +348,14 @@ void MzmlWriter::Write(const MzmlRecord& record) {
   std::vector<Edit> edits;
   std::size_t added = 0;
   std::string addedText;
-  const Layout arrayLayout =
-      [&] {
-        for (const MzmlBinaryArray& array : record.arrays) {
-          if (array.added) continue;
-          const std::string_view before = m_reader.BytesBefore(array.startTag.begin, kIndentLookBack);
-          return LayoutBefore(before, before.size());
-        }
-        return Layout{std::string(), kNoIndent, kNoIndent};
-      }();
+  const Layout arrayLayout = [&] {
+    for (const MzmlBinaryArray& array : record.arrays) {
+      if (array.added) continue;
+      const std::string_view before = m_reader.BytesBefore(array.startTag.begin, kIndentLookBack);
+      return LayoutBefore(before, before.size());
+    }
+    return Layout{std::string(), kNoIndent, kNoIndent};
+  }();
   for (const MzmlBinaryArray& array : record.arrays) {
     if (array.added) {
       addedText += std::string(arrayLayout.newline) + arrayLayout.indent +
@@ -366,8 +368,9 @@ void MzmlWriter::Write(const MzmlRecord& record) {
     const std::string_view tag = m_reader.Bytes(array.startTag);
     const auto length = FindAttributeValue(tag, "encodedLength");
     if (length) {
-      edits.push_back({{array.startTag.begin + length->first, array.startTag.begin + length->second},
-                       std::to_string(m_encoded.size())});
+      edits.push_back(
+          {{array.startTag.begin + length->first, array.startTag.begin + length->second},
+           std::to_string(m_encoded.size())});
     }
     edits.push_back({array.binaryText, m_encoded});
   }
@@ -423,7 +426,8 @@ void MzmlWriter::Finish() {
   const bool spectra = !m_spectrumOffsets.empty() || m_chromatogramOffsets.empty();
   const std::size_t indexCount = (spectra ? 1 : 0) + (m_chromatogramOffsets.empty() ? 0 : 1);
   index += "<indexList count=\"" + std::to_string(indexCount) + "\">\n";
-  auto list = [&](const char* name, const std::vector<std::pair<std::string, std::uint64_t>>& offsets) {
+  auto list = [&](const char* name,
+                  const std::vector<std::pair<std::string, std::uint64_t>>& offsets) {
     index += std::string("  <index name=\"") + name + "\">\n";
     for (const auto& [id, offset] : offsets) {
       index += "    <offset idRef=\"" + EscapeXmlAttribute(id) + "\">" + std::to_string(offset) +

@@ -18,7 +18,9 @@ constexpr std::size_t kLargestStep = std::numeric_limits<uInt>::max();
 /// The first guess of the inflated size, as a multiple of the compressed size.
 constexpr std::size_t kFirstInflateRatio = 4;
 
-uInt Step(std::size_t count) { return static_cast<uInt>(count < kLargestStep ? count : kLargestStep); }
+uInt Step(std::size_t count) {
+  return static_cast<uInt>(count < kLargestStep ? count : kLargestStep);
+}
 
 }  // namespace
 
