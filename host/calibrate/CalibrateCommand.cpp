@@ -124,6 +124,7 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
           .NonEmpty("file name"));
   spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
   spec.finish = [&request, chosen = std::move(chosen)] {
+    RefuseModelWithoutConstants(request.model, "calibrate fits");
     CheckConstantCount(request.constants, request.model);
     chosen();
   };

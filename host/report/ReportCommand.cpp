@@ -54,9 +54,10 @@ CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> c
           .NonEmpty("file name"));
   spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
   spec.finish = [&request, chosen = std::move(chosen)] {
+    if (request.fit) RefuseModelWithoutConstants(request.model, "--fit fits");
     if (request.constants) {
       CheckConstantCount(*request.constants, request.model);
-    } else if (!request.fit) {
+    } else if (!request.fit && request.model != TimeLawModel::kMz) {
       throw UsageError("report needs --constants or --fit (see 'tavix-calib report --help')");
     }
     chosen();
