@@ -134,9 +134,7 @@ std::vector<const char*> ArgumentPointers(const std::vector<std::string>& argume
 }
 
 // The parse alone: what the report cannot do without.
-void ParseOnly() {
-  benchmark::DoNotOptimize(Host::ReadPointTableFile(PointsFile().Path()).raws.data());
-}
+void ParseOnly() { benchmark::DoNotOptimize(Host::ReadPoints(PointsFile().Path()).raws.data()); }
 
 /// Discards what is written to it, so that the report is formatted but not stored.
 class NullBuffer : public std::streambuf {
@@ -311,7 +309,7 @@ BENCHMARK_CAPTURE(BM_TavixCalibReport_vs_Floor, fitted, ReportForm::kFitted)
     ->Unit(benchmark::kMillisecond);
 
 // The same program against the host's parser alone, for information (the earlier floor).
-void BM_TavixCalibReport_vs_ParsePoints(benchmark::State& state) {
+void BM_TavixCalibReport_vs_ReadPoints(benchmark::State& state) {
   std::vector<std::string> arguments;
   std::string errorPath;
   if (!Prepare(state, [&] {
@@ -324,7 +322,7 @@ void BM_TavixCalibReport_vs_ParsePoints(benchmark::State& state) {
       state, kRunsPerBatch, kNoGoal,
       [&] { benchmark::DoNotOptimize(RunProgram(arguments, errorPath)); }, [] { ParseOnly(); });
 }
-BENCHMARK(BM_TavixCalibReport_vs_ParsePoints)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TavixCalibReport_vs_ReadPoints)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 #ifdef TAVIX_BENCH_UTILITIES_MODULE
@@ -375,7 +373,7 @@ enum class ReportStage {
 
 // The two stages after the parse, each timed alone, for information: they show where the
 // report's time goes.
-void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
+void BM_ReportStage_vs_ReadPoints(benchmark::State& state, ReportStage stage) {
   Host::ReportRequest request;
   Host::CalibrationComponents components;
   Host::PointTable points;
@@ -388,7 +386,7 @@ void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
         request.constants = std::vector<double>{kBenchTof1.c1, kBenchTof1.c2, kBenchTof1.c3};
         components = Host::CreateCalibrationComponents(
             Host::LoadComponentModules(ParentDirectory(kUtilitiesModule)));
-        points = Host::ReadPointTableFile(request.pointsPath);
+        points = Host::ReadPoints(request.pointsPath);
         report = Host::RunReport(request, Host::PointTable(points), components);
       })) {
     return;
@@ -412,13 +410,13 @@ void BM_ReportStage_vs_ParsePoints(benchmark::State& state, ReportStage stage) {
       },
       [] { ParseOnly(); });
 }
-BENCHMARK_CAPTURE(BM_ReportStage_vs_ParsePoints, RunReport, ReportStage::kComputation)
+BENCHMARK_CAPTURE(BM_ReportStage_vs_ReadPoints, RunReport, ReportStage::kComputation)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReportStage_vs_ParsePoints, WriteReportText, ReportStage::kText)
+BENCHMARK_CAPTURE(BM_ReportStage_vs_ReadPoints, WriteReportText, ReportStage::kText)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReportStage_vs_ParsePoints, WriteReportJson, ReportStage::kJson)
+BENCHMARK_CAPTURE(BM_ReportStage_vs_ReadPoints, WriteReportJson, ReportStage::kJson)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 #endif

@@ -83,8 +83,7 @@ const PointsFile& File() {
 }
 
 /// Parses one "raw,reference" line into `points`, the floor's whole per-line work.
-void ParseLine(const char* begin, const char* end, std::size_t line,
-               std::vector<Host::CalibrationPoint>& points) {
+void ParseLine(const char* begin, const char* end, std::size_t line, Host::PointTable& points) {
   Host::CalibrationPoint point;
   point.line = line;
   const std::from_chars_result raw = std::from_chars(begin, end, point.raw);
@@ -95,18 +94,18 @@ void ParseLine(const char* begin, const char* end, std::size_t line,
   if (reference.ec != std::errc() || reference.ptr != end) {
     throw std::runtime_error("floor: bad reference at line " + std::to_string(line));
   }
-  points.push_back(point);
+  points.AddRead(point.raw, point.referenceMass, point.line);
 }
 
 /// The floor: the file read in chunks, each line found with memchr and both numbers parsed with
-/// std::from_chars into the same vector of points, growing the same way. It knows the file's
+/// std::from_chars into the same table of points, growing the same way. It knows the file's
 /// layout (two lines before the points, no comments, spaces or other line ends) and checks
 /// nothing else.
-std::vector<Host::CalibrationPoint> FloorRead(const std::string& path) {
+Host::PointTable FloorRead(const std::string& path) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) throw std::runtime_error("cannot open " + path);
   const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kFloorChunkSize);
-  std::vector<Host::CalibrationPoint> points;
+  Host::PointTable points;
   std::size_t kept = 0;
   std::size_t line = 0;
   while (true) {
@@ -126,12 +125,12 @@ std::vector<Host::CalibrationPoint> FloorRead(const std::string& path) {
   return points;
 }
 
-void BM_ReadPointsFile_vs_FromCharsFloor(benchmark::State& state) {
+void BM_ReadPoints_vs_FromCharsFloor(benchmark::State& state) {
   std::string path;
   if (!Prepare(state, [&] {
         path = File().Path();
-        const std::vector<Host::CalibrationPoint> read = Host::ReadPointsFile(path);
-        const std::vector<Host::CalibrationPoint> floor = FloorRead(path);
+        const Host::PointTable read = Host::ReadPoints(path);
+        const Host::PointTable floor = FloorRead(path);
         if (read.size() != kLineCount || floor.size() != kLineCount) {
           throw std::runtime_error("the reader and the floor read different counts");
         }
@@ -147,10 +146,10 @@ void BM_ReadPointsFile_vs_FromCharsFloor(benchmark::State& state) {
   }
   RunPaired(
       state, kLineCount, kReadGoal,
-      [&] { benchmark::DoNotOptimize(Host::ReadPointsFile(path).data()); },
-      [&] { benchmark::DoNotOptimize(FloorRead(path).data()); });
+      [&] { benchmark::DoNotOptimize(Host::ReadPoints(path).raws.data()); },
+      [&] { benchmark::DoNotOptimize(FloorRead(path).raws.data()); });
 }
-BENCHMARK(BM_ReadPointsFile_vs_FromCharsFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPoints_vs_FromCharsFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace Tavix::Bench

@@ -11,18 +11,16 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz/TableFuzzing.h"
 #include "host/report/PointsFile.h"
-#include "host/report/PointsReading.h"
 
 namespace Tavix::Host {
 namespace {
 
 using Fuzzing::Fail;
 using Fuzzing::SameBits;
-using Points = std::vector<CalibrationPoint>;
+using Points = PointTable;
 
 // Digits that write a double so that it reads back as the same double.
 constexpr int kRoundTripDigits = 17;
@@ -41,7 +39,7 @@ bool SamePoints(const Points& a, const Points& b) {
 void CheckPoints(const Points& points, std::string_view text) {
   const std::size_t lines = Fuzzing::LineCount(text);
   std::size_t previousLine = 0;
-  for (const CalibrationPoint& point : points) {
+  for (const PointResult point : points) {
     if (!std::isfinite(point.raw)) Fail("a flight time that is not finite", text);
     if (!std::isfinite(point.referenceMass) || !(point.referenceMass > 0.0)) {
       Fail("a reference mass that is not finite and positive", text);
@@ -53,12 +51,13 @@ void CheckPoints(const Points& points, std::string_view text) {
   // Written out in the plainest form, the points read back bit for bit.
   std::string written = "raw,reference\n";
   char field[64];
-  for (const CalibrationPoint& point : points) {
+  for (const PointResult point : points) {
     std::snprintf(field, sizeof field, "%.*g,%.*g\n", kRoundTripDigits, point.raw, kRoundTripDigits,
                   point.referenceMass);
     written += field;
   }
-  const Points again = ParsePoints(written, Fuzzing::kSourceName);
+  TextByteSource writtenSource(written);
+  const Points again = ReadPoints(writtenSource, Fuzzing::kSourceName);
   if (again.size() != points.size()) Fail("written points read back as another count", text);
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (!SameBits(again[i].raw, points[i].raw) ||
@@ -80,7 +79,7 @@ void CheckBlocks(std::string_view text) {
   blocks.sequentialUpTo = 0;
   const auto readBy = [](const PointsReadingPlan& plan) {
     return [&plan](ByteSource& source, const std::string& name) {
-      return ReadPointsWithPlan(source, name, plan);
+      return ReadPoints(source, name, plan);
     };
   };
   const PointsReadingPlan lineByLine;

@@ -9,10 +9,9 @@
 #include "host/CommonOptions.h"
 #include "host/apply/ApplyMzml.h"
 #include "host/components/ComponentModules.h"
+#include "host/io/CommandOutputs.h"
 #include "host/io/InputFile.h"
-#include "host/io/OutputFile.h"
 #include "host/io/PeekedSource.h"
-#include "host/io/SameFileCheck.h"
 #include "host/io/mzml/MzmlReader.h"
 #include "host/platform/FileIdentity.h"
 #include "host/support/Failures.h"
@@ -124,16 +123,17 @@ MzmlProcessing ProcessingOf(const ApplyRequest& request, const TransformatorPtr&
 }
 
 int ApplyToMzml(const ApplyRequest& request, ByteSource& input, const std::string& name,
-                const TransformatorPtr& chain, std::ostream& out, const WarningSink& warn) {
+                const TransformatorPtr& chain, CommandOutputs& files, std::ostream& out,
+                const WarningSink& warn) {
   MzmlApplySettings settings;
   settings.model = request.model;
   settings.flightTimesInMzArray = request.flightTimesInMzArray;
   settings.processing = ProcessingOf(request, chain);
-  OutputFile calibrated(request.outPath);
+  OutputFile& calibrated = files.Open("--out");
   const MzmlApplySummary summary = WhileDoing("writing the calibrated run", [&] {
     return WriteCalibratedMzml(input, name, chain, settings, calibrated.Stream());
   });
-  calibrated.Commit();
+  calibrated.Flush();
   if (request.outPath != Platform::kStandardStreamPath) {
     out << "Calibrated " << summary.spectra << " spectra of " << name << " into " << request.outPath
         << " (" << ModelName(request.model) << "; " << summary.values << " m/z values";
@@ -141,6 +141,7 @@ int ApplyToMzml(const ApplyRequest& request, ByteSource& input, const std::strin
       out << ", " << summary.precursorValues << " precursor m/z";
     out << "; " << summary.refused << " refused by the chain, written as NaN)\n";
   }
+  files.CommitAfter(out);
   if (summary.refused > 0) {
     warn(std::to_string(summary.refused) + " values were refused by the calibration chain and " +
          "written as NaN; the first in " + name + ": " + summary.firstRefused);
@@ -151,7 +152,10 @@ int ApplyToMzml(const ApplyRequest& request, ByteSource& input, const std::strin
 }  // namespace
 
 int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const WarningSink& warn) {
-  RefuseOutputThatIsAnInput("--out", request.outPath, {request.peaksPath});
+  CommandOutputs files(warn);
+  files.Reads("--peaks", request.peaksPath);
+  files.Writes("--out", request.outPath);
+  files.RefuseConflicts();
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
   ChainSettings settings;
   settings.model = request.model;
@@ -168,16 +172,18 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
   InputFile peaks(request.peaksPath);
   PeekedSource input(peaks, kFormatSniffBytes);
   if (LooksLikeMzml(input.Head())) {
-    return ApplyToMzml(request, input, peaks.Name(), chain, out, warn);
+    return ApplyToMzml(request, input, peaks.Name(), chain, files, out, warn);
   }
   if (request.flightTimesInMzArray) {
     throw UsageError("--flight-times-in-mz-array: " + peaks.Name() + " is no mzML file");
   }
-  OutputFile calibrated(request.outPath);
+  OutputFile& calibrated = files.Open("--out");
   const ApplySummary summary = WhileDoing("writing the calibrated peaks", [&] {
     return WriteCalibratedPeaks(input, peaks.Name(), chain, calibrated.Stream());
   });
-  calibrated.Commit();
+  // Everything written is handed on before the summary, so that a file that cannot take it
+  // fails before the summary says it was written.
+  calibrated.Flush();
 
   // When standard output is the output file, the rows are all it gets.
   if (request.outPath != Platform::kStandardStreamPath) {
@@ -185,6 +191,7 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
         << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
         << " refused by the chain, written with an empty m/z)\n";
   }
+  files.CommitAfter(out);
   if (summary.refused > 0) {
     warn(std::to_string(summary.refused) + " raw values were refused by the calibration chain " +
          "and written with an empty m/z; the first at " + peaks.Name() + ":" +

@@ -14,8 +14,7 @@
 #include "host/calibrate/CalibrateText.h"
 #include "host/calibrate/CalibrateWarnings.h"
 #include "host/components/ComponentModules.h"
-#include "host/io/OutputFile.h"
-#include "host/io/SameFileCheck.h"
+#include "host/io/CommandOutputs.h"
 #include "host/platform/FileIdentity.h"
 #include "host/support/Failures.h"
 #include "host/support/OutOfMemory.h"
@@ -23,14 +22,6 @@
 
 namespace Tavix::Host {
 namespace {
-
-/// Opens `path` and writes `content` to it, to be committed once the report is out.
-void OpenAndWrite(std::optional<OutputFile>& file, const std::string& path,
-                  const std::string& content) {
-  file.emplace(path);
-  file->Write(content);
-  file->Flush();
-}
 
 /// What a calibrate run reads.
 struct CalibrateInputs {
@@ -134,37 +125,28 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
 int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
                         const WarningSink& warn) {
   const CalibrantTableLocation table = LocateCalibrantTable(request.calibrants);
-  const std::vector<std::string> inputs = {request.peaksPath, table.path};
-  if (request.plotPath) RefuseOutputThatIsAnInput("--plot", *request.plotPath, inputs);
-  if (request.constantsOutPath) {
-    RefuseOutputThatIsAnInput("--write-constants", *request.constantsOutPath, inputs);
-  }
+  CommandOutputs files(warn);
+  files.Reads("--peaks", request.peaksPath);
+  files.Reads("--calibrants", table.path);
+  if (request.plotPath) files.Writes("--plot", *request.plotPath);
+  if (request.constantsOutPath) files.Writes("--write-constants", *request.constantsOutPath);
+  files.RefuseConflicts();
   CalibrateInputs read = ReadCalibrateInputs(request, table.path);
   const CalibrateResult result = WhileDoing("calibrating", [&] {
     return RunCalibrate(request, std::move(read.peaks), read.calibrants, table.displayName,
                         *read.components);
   });
   const std::vector<std::string> warnings = CollectCalibrateWarnings(result);
-
-  // The files are written before anything is printed, so that one that cannot be written fails
-  // the command before any report appears; they are committed only once the report is out, so
-  // that a report that cannot be written leaves no new file either.
-  std::optional<OutputFile> plot;
-  std::optional<OutputFile> constants;
   WhileDoing("writing the output files", [&] {
-    if (request.plotPath) OpenAndWrite(plot, *request.plotPath, RenderCalibratePlot(result));
+    if (request.plotPath) files.WriteWhole("--plot", RenderCalibratePlot(result));
     if (request.constantsOutPath) {
-      OpenAndWrite(constants, *request.constantsOutPath,
-                   FormatConstantsLine(result.fittedConstants));
+      files.WriteWhole("--write-constants", FormatConstantsLine(result.fittedConstants));
     }
   });
   WhileDoing("writing the report", [&] {
     out << (request.json ? FormatCalibrateJson(result, warnings) : FormatCalibrateText(result));
   });
-  out.flush();
-  if (!out) throw DataError("cannot write the output");
-  if (plot) plot->Commit();
-  if (constants) constants->Commit();
+  files.CommitAfter(out);
   for (const std::string& warning : warnings) warn(warning);
   return kExitSuccess;
 }

@@ -1,81 +1,160 @@
-// The calibrate report as one JSON object.
+// The calibrate report as one JSON object, written by the JSON writer the report uses: the same
+// number spelling (shortest round-trip form, non-finite figures as strings) in both.
 #include "host/calibrate/CalibrateJson.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
+
+#include "host/text/BufferedOutput.h"
+#include "host/text/JsonWriter.h"
 
 namespace Tavix::Host {
 namespace {
 
-using Json = nlohmann::ordered_json;
-constexpr int kJsonIndent = 2;
-
-/// A number, or null when it is not finite.
-Json Number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
-/// The unbiased figure's -1 ("cannot be formed") is kept as the module gives it.
-Json Figures(const CalibrationFigures& figures) {
-  Json object;
-  object["stdDev"] = Number(figures.stdDev);
-  object["stdDevPpm"] = Number(figures.stdDevPpm);
-  object["stdDevPpmUnbiased"] = Number(figures.stdDevPpmUnbiased);
-  object["degreesOfFreedomUsed"] = figures.degreesOfFreedomUsed;
-  object["medianPpm"] = Number(figures.spread.median);
-  object["madPpm"] = Number(figures.spread.ScaledMad());
-  return object;
+/// `value` when it exists, else null.
+void NumberOrNull(JsonWriter& json, bool exists, double value) {
+  if (exists) {
+    json.Number(value);
+  } else {
+    json.Null();
+  }
 }
 
-Json CalibrantObject(const CalibrantResult& calibrant) {
+/// A figure that is NaN where it does not exist (no offset vote, no errors to take a median of,
+/// too few calibrants to leave one out): null then; infinities are written as figures.
+void FigureOrNull(JsonWriter& json, double value) { NumberOrNull(json, !std::isnan(value), value); }
+
+/// The unbiased figure's -1 ("cannot be formed") is kept as the module gives it.
+void Figures(JsonWriter& json, const CalibrationFigures& figures) {
+  json.Open('{');
+  json.Field("stdDev");
+  json.Number(figures.stdDev);
+  json.Field("stdDevPpm");
+  json.Number(figures.stdDevPpm);
+  json.Field("stdDevPpmUnbiased");
+  json.Number(figures.stdDevPpmUnbiased);
+  json.Field("degreesOfFreedomUsed");
+  json.Unsigned(figures.degreesOfFreedomUsed);
+  json.Field("medianPpm");
+  FigureOrNull(json, figures.spread.median);
+  json.Field("madPpm");
+  FigureOrNull(json, figures.spread.ScaledMad());
+  json.Close('}');
+}
+
+/// {"mass": ..., "errorPpm": ...}, both null for a calibrant without a peak.
+void MassAndError(JsonWriter& json, bool matched, double mass, double errorPpm) {
+  json.Open('{');
+  json.Field("mass");
+  NumberOrNull(json, matched, mass);
+  json.Field("errorPpm");
+  NumberOrNull(json, matched, errorPpm);
+  json.Close('}');
+}
+
+void CalibrantObject(JsonWriter& json, const CalibrantResult& calibrant) {
   const bool matched = calibrant.status != CalibrantResult::Status::kUnmatched;
-  Json object;
-  object["name"] = calibrant.name;
-  object["referenceMass"] = calibrant.referenceMass;
-  object["line"] = calibrant.line;
-  object["status"] = StatusName(calibrant.status);
-  object["reason"] = calibrant.reason.empty() ? Json(nullptr) : Json(calibrant.reason);
-  object["raw"] = Number(calibrant.raw);
-  object["peakLine"] = matched ? Json(calibrant.peakLine) : Json(nullptr);
-  object["peaksInWindow"] = calibrant.peaksInWindow;
-  object["ambiguous"] = matched && calibrant.Ambiguous();
-  object["before"] = {{"mass", Number(calibrant.massBefore)},
-                      {"errorPpm", Number(calibrant.errorBeforePpm)}};
-  object["after"] = {{"mass", Number(calibrant.massAfter)},
-                     {"errorPpm", Number(calibrant.errorAfterPpm)}};
-  return object;
+  json.Open('{');
+  json.Field("name");
+  json.String(calibrant.name);
+  json.Field("referenceMass");
+  json.Number(calibrant.referenceMass);
+  json.Field("line");
+  json.Unsigned(calibrant.line);
+  json.Field("status");
+  json.String(StatusName(calibrant.status));
+  json.Field("reason");
+  if (calibrant.reason.empty()) {
+    json.Null();
+  } else {
+    json.String(calibrant.reason);
+  }
+  json.Field("raw");
+  NumberOrNull(json, matched, calibrant.raw);
+  json.Field("peakLine");
+  if (matched) {
+    json.Unsigned(calibrant.peakLine);
+  } else {
+    json.Null();
+  }
+  json.Field("peaksInWindow");
+  json.Unsigned(calibrant.peaksInWindow);
+  json.Field("ambiguous");
+  json.Boolean(matched && calibrant.Ambiguous());
+  json.Field("before");
+  MassAndError(json, matched, calibrant.massBefore, calibrant.errorBeforePpm);
+  json.Field("after");
+  MassAndError(json, matched, calibrant.massAfter, calibrant.errorAfterPpm);
+  json.Close('}');
+}
+
+void Matching(JsonWriter& json, const CalibrateResult& result) {
+  json.Open('{');
+  json.Field("startWindowPpm");
+  json.Number(result.startWindowPpm);
+  json.Field("offsetVotePpm");
+  FigureOrNull(json, result.vote.shiftPpm);
+  json.Field("offsetVoteCalibrants");
+  json.Unsigned(result.vote.calibrants);
+  json.Field("windowsPpm");
+  json.NumberArray(result.windowsPpm);
+  json.Field("rounds");
+  json.Unsigned(result.windowsPpm.size());
+  json.Field("converged");
+  json.Boolean(result.converged);
+  json.Close('}');
 }
 
 }  // namespace
 
 std::string FormatCalibrateJson(const CalibrateResult& result,
                                 const std::vector<std::string>& warnings) {
-  Json report;
-  report["peaks"] = result.peaksSource;
-  report["peakCount"] = result.peakCount;
-  report["calibrants"] = result.calibrantsSource;
-  report["model"] = ModelName(result.model);
-  report["startingConstants"] = result.startingConstants;
-  report["constants"] = result.fittedConstants;
-  report["outlierRejection"] = result.rejectOutliers;
-  report["matching"] = {{"startWindowPpm", result.startWindowPpm},
-                        {"offsetVotePpm", Number(result.vote.shiftPpm)},
-                        {"offsetVoteCalibrants", result.vote.calibrants},
-                        {"windowsPpm", result.windowsPpm},
-                        {"rounds", result.windowsPpm.size()},
-                        {"converged", result.converged}};
-  Json table = Json::array();
-  for (const CalibrantResult& calibrant : result.calibrants)
-    table.push_back(CalibrantObject(calibrant));
-  report["table"] = std::move(table);
-  report["used"] = result.usedCount;
-  report["excluded"] = result.excludedCount;
-  report["unmatched"] = result.unmatchedCount;
-  report["ambiguous"] = result.ambiguousCount;
-  report["before"] = Figures(result.before);
-  report["after"] = Figures(result.after);
-  report["leaveOneOutPpm"] = Number(result.leaveOneOutPpm);
-  report["warnings"] = warnings;
-  report["chain"] = result.chain;
-  return report.dump(kJsonIndent, ' ', false, Json::error_handler_t::replace) + "\n";
+  BufferedOutput output;  // kept in memory
+  JsonWriter json(output);
+  json.Open('{');
+  json.Field("peaks");
+  json.String(result.peaksSource);
+  json.Field("peakCount");
+  json.Unsigned(result.peakCount);
+  json.Field("calibrants");
+  json.String(result.calibrantsSource);
+  json.Field("model");
+  json.String(ModelName(result.model));
+  json.Field("startingConstants");
+  json.NumberArray(result.startingConstants);
+  json.Field("constants");
+  json.NumberArray(result.fittedConstants);
+  json.Field("outlierRejection");
+  json.Boolean(result.rejectOutliers);
+  json.Field("matching");
+  Matching(json, result);
+  json.Field("table");
+  json.Open('[');
+  for (const CalibrantResult& calibrant : result.calibrants) {
+    json.Element();
+    CalibrantObject(json, calibrant);
+  }
+  json.Close(']');
+  json.Field("used");
+  json.Unsigned(result.usedCount);
+  json.Field("excluded");
+  json.Unsigned(result.excludedCount);
+  json.Field("unmatched");
+  json.Unsigned(result.unmatchedCount);
+  json.Field("ambiguous");
+  json.Unsigned(result.ambiguousCount);
+  json.Field("before");
+  Figures(json, result.before);
+  json.Field("after");
+  Figures(json, result.after);
+  json.Field("leaveOneOutPpm");
+  FigureOrNull(json, result.leaveOneOutPpm);
+  json.Field("warnings");
+  json.StringArray(warnings);
+  json.Field("chain");
+  json.StringArray(result.chain);
+  json.Close('}');
+  output.Append('\n');
+  return std::string(output.Text());
 }
 
 }  // namespace Tavix::Host

@@ -11,8 +11,8 @@
 
 #include "host/components/ChainBuilding.h"
 #include "host/components/ComponentModules.h"
+#include "host/fit/CalibrationPoint.h"
 #include "host/fit/TimeLaw.h"
-#include "host/report/PointsFile.h"
 
 namespace Tavix::Host {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/calibrate/FittedChain.h"
-#include "host/report/PointsFile.h"
+#include "host/fit/CalibrationPoint.h"
 
 namespace Tavix::Host {
 

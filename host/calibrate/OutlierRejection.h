@@ -12,7 +12,7 @@
 
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/RobustSpread.h"
-#include "host/report/PointsFile.h"
+#include "host/fit/CalibrationPoint.h"
 
 namespace Tavix::Host {
 

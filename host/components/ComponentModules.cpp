@@ -8,6 +8,7 @@
 #include "Tavix/QMF/IException.h"
 #include "Tavix/QMF/ObjectCreation.h"
 #include "host/platform/ExecutableFile.h"
+#include "host/platform/ModuleFileTrust.h"
 #include "host/support/Failures.h"
 #include "host/support/OutOfMemory.h"
 
@@ -81,10 +82,12 @@ ComponentModules LoadComponentModules(const std::string& directory) {
     // One module file under two names is one module: its factory is listed once.
     if (IsLoadedAlready(modulePath, loaded)) continue;
     const std::string path = modulePath.u8string();
+    const std::string trusted = Platform::TrustedModulePath(path);
     try {
-      modules.factories.push_back(QMF::LoadModule(path));
+      modules.factories.push_back(QMF::LoadModule(trusted));
     } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
-      throw DataError("cannot load a module: " + path + ": " + LoadFailureReason(*exception, path));
+      throw DataError("cannot load a module: " + path + ": " +
+                      LoadFailureReason(*exception, trusted));
     }
     if (!modules.factories.back()) throw DataError("the module " + path + " gave no factory");
     loaded.push_back(modulePath);

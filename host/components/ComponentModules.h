@@ -48,7 +48,9 @@ std::string DefaultModuleDirectory();
 
 /// Loads both modules from `directory` through the framework; a file that is the other module's
 /// file under a second name (a symbolic or hard link) is loaded and listed once. Throws DataError
-/// naming the module file once, with the loader's reason, when one cannot be loaded.
+/// naming the module file once, with the loader's reason, when one cannot be loaded, and naming
+/// the file or folder and why before anything is loaded when another user could have put the
+/// file there or change it (platform/ModuleFileTrust.h has the rule).
 ComponentModules LoadComponentModules(const std::string& directory);
 
 /// Finds both components by qualified type name in the modules' factories and creates them.

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "host/fit/CalibrationPoint.h"
 #include "host/fit/TimeLaw.h"
-#include "host/report/PointsFile.h"
 
 namespace Tavix::Host {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/fit/CalibrationPoint.h"
 #include "host/fit/TimeLaw.h"
-#include "host/report/PointsFile.h"
 
 namespace Tavix::Host {
 

@@ -14,7 +14,8 @@ namespace Tavix::Host {
 /// kept and the stream is failed: a stream buffer must not throw through the stream.
 class OutputFile::Channel : public std::streambuf {
  public:
-  explicit Channel(const std::string& path) : m_target(path), m_block(kBlockSize), m_stream(this) {
+  Channel(const std::string& path, const WarningSink& note)
+      : m_target(path, note), m_block(kBlockSize), m_stream(this) {
     setp(m_block.data(), m_block.data() + m_block.size());
   }
 
@@ -73,7 +74,8 @@ class OutputFile::Channel : public std::streambuf {
   std::ostream m_stream;
 };
 
-OutputFile::OutputFile(const std::string& path) : m_channel(std::make_unique<Channel>(path)) {}
+OutputFile::OutputFile(const std::string& path, const WarningSink& note)
+    : m_channel(std::make_unique<Channel>(path, note)) {}
 
 OutputFile::~OutputFile() = default;
 OutputFile::OutputFile(OutputFile&&) noexcept = default;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/support/Warnings.h"
+
 namespace Tavix::Host {
 
 /// An output file of the host. Where its bytes go is decided when it is opened
@@ -19,8 +21,9 @@ namespace Tavix::Host {
 /// fifo or socket is written in place and never replaced; a regular file (or a new one, or the
 /// file a symbolic link points to) is written to a temporary file beside it that Commit moves
 /// over it in one step, so that readers see the old file or the whole new one, the replaced
-/// file's permission bits are kept, and a hard link to the old file keeps the old content, as
-/// with every writer that replaces files whole. A folder is refused.
+/// file's permission bits, owner and group are kept, and a hard link to the old file keeps the
+/// old content, as with every writer that replaces files whole. A folder is refused, and so is a
+/// file that the writer may not write or that the kernel's rules for sticky folders protect.
 ///
 /// Writes are gathered in a block and handed on in large pieces, so any number of small writes
 /// is cheap and the memory used stays fixed. Nothing becomes final before Commit: the caller
@@ -32,7 +35,9 @@ namespace Tavix::Host {
 /// from Write, and from Commit (which also reports a failure of earlier writes to Stream()).
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& path);
+  /// Opens the file; `note` receives the notes of opening it (a fifo waiting for its reader, a
+  /// file written in place), one line each.
+  explicit OutputFile(const std::string& path, const WarningSink& note = {});
   ~OutputFile();
   OutputFile(OutputFile&&) noexcept;
   OutputFile& operator=(OutputFile&&) noexcept;

@@ -1,6 +1,8 @@
-// SameFileCheck: an output may not be one of the files the command reads.
+// SameFileCheck: an output may not be one of the files the command reads, nor another output;
+// standard input is read once.
 //
 //   RefuseOutputThatIsAnInput("--plot", plotPath, {pointsPath});
+//   RefuseOutputsOverOneAnother({{"--plot", plotPath}, {"--write-constants", constantsPath}});
 #pragma once
 
 #include <string>
@@ -15,5 +17,21 @@ namespace Tavix::Host {
 /// devices, fifos) are never the same file: a terminal may well be both input and output.
 void RefuseOutputThatIsAnInput(std::string_view option, const std::string& output,
                                const std::vector<std::string>& inputs);
+
+/// A file that a command reads or writes, and the option that names it.
+struct NamedFile {
+  std::string option;
+  std::string path;
+};
+
+/// Throws UsageError naming both options when two of `inputs` are standard input (`-`): the
+/// second would find it already read.
+void RefuseTwoReadsOfStandardInput(const std::vector<NamedFile>& inputs);
+
+/// Throws UsageError naming both options when two of `outputs` would be one file, so that one
+/// would replace the other: the same regular file by any name, or the same path (spelt any way,
+/// through the links of its folders) of a file yet to be made. Standard output, devices, fifos
+/// and sockets are written in place, and may take several outputs one after the other.
+void RefuseOutputsOverOneAnother(const std::vector<NamedFile>& outputs);
 
 }  // namespace Tavix::Host

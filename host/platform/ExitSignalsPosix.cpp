@@ -19,12 +19,38 @@
 namespace Tavix::Host::Platform {
 namespace {
 
-/// The signals that stop the program and whose handler removes the pending temporary files.
-constexpr int kExitSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGPIPE};
+/// The signals whose default action ends the program, and whose handler removes the pending
+/// temporary files first: those that others send (a terminal, kill, timers, a closed pipe).
+/// The realtime signals, whose default also ends the program, are added at run time (their
+/// numbers are not constants). Signals of faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+/// SIGTRAP, SIGSYS) keep their own default: they mean a bug, whose state a debugger, a core
+/// file or a sanitizer's report should see untouched.
+constexpr int kExitSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
+    SIGUSR1,   SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 /// Of those, the ones left alone when the program starts with them ignored: nohup and shells
 /// that start background jobs ignore them on purpose. A closed pipe is not among them: it ends
 /// the program whatever its parent chose.
-constexpr int kIgnorableExitSignals[] = {SIGHUP, SIGINT};
+constexpr int kIgnorableExitSignals[] = {SIGHUP, SIGINT, SIGQUIT};
+
+/// Calls `use` with every exit signal, the realtime ones included.
+template <class Use>
+void ForEachExitSignal(Use use) {
+  for (const int signal : kExitSignals) use(signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) use(signal);
+#endif
+}
 
 /// An entry of the table: free, being filled or emptied by the program, or complete (the
 /// handler removes the file it names).
@@ -56,7 +82,7 @@ extern "C" void RemovePendingFilesAndReraise(int signal) {
 sigset_t ExitSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kExitSignals) sigaddset(&set, signal);
+  ForEachExitSignal([&set](int signal) { sigaddset(&set, signal); });
   return set;
 }
 
@@ -75,12 +101,18 @@ void InstallExitSignalHandlers() {
   // One exit signal at a time: the others wait until the first has ended the program.
   action.sa_mask = ExitSignalSet();
   action.sa_flags = static_cast<int>(SA_RESETHAND);  // an unsigned constant on some systems
-  for (const int signal : kExitSignals) {
+  ForEachExitSignal([&action](int signal) {
     struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0) continue;
-    if (IsIgnorable(signal) && current.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal, nullptr, &current) != 0) return;
+    if (IsIgnorable(signal) && current.sa_handler == SIG_IGN) return;
     ::sigaction(signal, &action, nullptr);
-  }
+  });
+  // A write past the file size limit (ulimit -f) would end the program by SIGXFSZ, silently
+  // and with its temporary file left behind; ignored, the write fails with EFBIG instead, and
+  // the output says so like any failed write.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 ExitSignalBlock::ExitSignalBlock() {

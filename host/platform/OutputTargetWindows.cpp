@@ -130,7 +130,8 @@ struct OutputTarget::State {
   ~State() { Abandon(); }
 };
 
-OutputTarget::OutputTarget(const std::string& path) : m_state(std::make_unique<State>()) {
+OutputTarget::OutputTarget(const std::string& path, const WarningSink& /*note*/)
+    : m_state(std::make_unique<State>()) {
   State& state = *m_state;
   state.path = path;
   if (path == kStandardStreamPath) {

@@ -4,7 +4,7 @@
 //   request.pointsPath = "mix.csv";
 //   request.fit = true;
 //   CalibrationReport report =
-//       RunReport(request, ReadPointTableFile(request.pointsPath), components);
+//       RunReport(request, ReadPoints(request.pointsPath), components);
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,14 @@ struct ReportRequest {
   std::optional<std::string> moduleDirectory;
 };
 
+/// A point whose error exceeds this many ppm in magnitude is far off, warned about and drawn apart:
+/// a calibrated TOF instrument stays within a few ppm, so such a point is most likely a wrong
+/// reference mass or a wrong peak.
+inline constexpr double kLargeErrorPpm = 100.0;
+
+/// The unbiased deviation's sentinel for "cannot be formed".
+inline constexpr double kUnbiasedDeviationUnavailable = -1.0;
+
 /// Everything the report shows.
 struct CalibrationReport {
   std::string source;  // the points file
@@ -44,7 +52,7 @@ struct CalibrationReport {
   PointTable points;                       // with their calibrated masses and ppm errors
   double stdDev = 0.0;                     // Da
   double stdDevPpm = 0.0;                  // ppm
-  double stdDevPpmUnbiased = 0.0;          // ppm, or -1 when it cannot be formed
+  double stdDevPpmUnbiased = 0.0;          // ppm, or kUnbiasedDeviationUnavailable
   std::uint32_t degreesOfFreedomUsed = 0;  // constants fitted, 0 without a fit
   std::vector<std::string> chain;          // full type names, outermost first
 };
@@ -63,7 +71,7 @@ CalibrationReport RunReport(const ReportRequest& request,
                             const std::vector<CalibrationPoint>& points,
                             const CalibrationComponents& components);
 
-/// The same on the columns of the points (ReadPointTableFile), which become the report's table:
+/// The same on the columns of the points (ReadPoints), which become the report's table:
 /// nothing of the points is copied.
 CalibrationReport RunReport(const ReportRequest& request, PointTable&& points,
                             const CalibrationComponents& components);

@@ -3,7 +3,7 @@
 // are what the components take (one vector of raw values, one of reference masses), so the
 // report hands them over without copying a table of a million points.
 //
-//   PointTable table = ReadPointTableFile("mix.csv");
+//   PointTable table = ReadPoints("mix.csv");
 //   components.utilities->GetMassErrorStdDev(chain, table.raws, table.referenceMasses);
 //   for (const PointResult point : table) { ... point.line ... }
 #pragma once

@@ -1,31 +1,42 @@
-// The calibration-points file: CSV with the header "raw,reference", one point per line.
+// The calibration-points file: CSV with the header "raw,reference", one point per line, read into
+// the columns of a report's table.
 //
 //   # flight time [ns], reference m/z [Da]
 //   raw,reference
 //   16399.2,118.08625505   # betaine
 //
-//   std::vector<CalibrationPoint> points = ReadPointsFile("mix.csv");  // throws DataError
+//   PointTable points = ReadPoints("mix.csv");  // a file, or "-" for standard input
+//   PointTable same = ReadPoints(source, "mix.csv");  // any ByteSource (TextByteSource: a string)
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "host/fit/CalibrationPoint.h"
 #include "host/io/ByteSource.h"
 #include "host/report/PointTable.h"
 
 namespace Tavix::Host {
 
-/// One calibration point: a flight time and the m/z it is known to have.
-struct CalibrationPoint {
-  double raw = 0.0;            // flight time in ns, finite
-  double referenceMass = 0.0;  // m/z in Da, finite and positive
-  std::size_t line = 0;        // line of the file it came from, counting from 1
+/// How ReadPoints divides its work: on the calling thread line by line, or in blocks of whole
+/// lines parsed on several threads, with the same points and the same first failure either way.
+struct PointsReadingPlan {
+  /// Bytes of the source per block; a block also takes the unfinished line of the one before.
+  std::size_t blockSize = 1;
+  /// Parsing threads; with 0 the calling thread reads every line itself, as one LineReader.
+  unsigned workers = 0;
+  /// A text whose rest after the header is no longer than this is read line by line, on the
+  /// calling thread alone (at most LineReader's buffer counts).
+  std::size_t sequentialUpTo = 0;
 };
 
-/// Reads the points of a points file from `source`, line by line (memory grows with the points,
-/// not with the text). `sourceName` names the file in messages.
+/// The plan ReadPoints reads by unless told: blocks of 256 KiB on up to 4 threads (as many as the
+/// machine runs at once, none on a machine of one), from 128 KiB of points on.
+PointsReadingPlan DefaultPointsReadingPlan();
+
+/// Reads the points of a points file from `source` into the columns of a report's table (raws,
+/// reference masses and lines; masses and errors left empty). Memory grows with the points, not
+/// with the text. `sourceName` names the file in messages.
 ///
 /// Format (the rules of every input table, CsvTable.h): '#' starts a comment that runs to the end
 /// of the line; blank lines (after comments are removed) are skipped; fields are separated by ','
@@ -38,20 +49,16 @@ struct CalibrationPoint {
 /// reference mass that is not positive, an over-long line, UTF-16 text. A file with a header and
 /// no points gives no error here (an empty result): how many points are enough depends on what is
 /// done with them.
-std::vector<CalibrationPoint> ReadPoints(ByteSource& source, const std::string& sourceName);
-
-/// ReadPoints of a text in memory.
-std::vector<CalibrationPoint> ParsePoints(std::string_view text, const std::string& sourceName);
+///
+/// With workers in `plan`, the calling thread reads the header, then the source in blocks cut
+/// after their last line end, and hands each block to a worker that parses its lines; it takes
+/// the blocks' points in order and stops at the first block that failed, whose first failure is
+/// the text's first. At most two blocks per worker are in memory, whatever the size of the text.
+PointTable ReadPoints(ByteSource& source, const std::string& sourceName,
+                      const PointsReadingPlan& plan = DefaultPointsReadingPlan());
 
 /// ReadPoints of the file at `path`, or of standard input for "-". A file that cannot be read
 /// throws DataError naming it and the system's reason.
-std::vector<CalibrationPoint> ReadPointsFile(const std::string& path);
-
-/// ReadPoints into the columns of a report's table (masses and errors left empty), without a
-/// record per point.
-PointTable ReadPointTable(ByteSource& source, const std::string& sourceName);
-
-/// ReadPointTable of the file at `path`, or of standard input for "-", as ReadPointsFile.
-PointTable ReadPointTableFile(const std::string& path);
+PointTable ReadPoints(const std::string& path);
 
 }  // namespace Tavix::Host

@@ -1,5 +1,5 @@
 // How the points file is read: line by line, or in blocks of whole lines on several threads.
-#include "host/report/PointsReading.h"
+#include "host/report/PointsFile.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "host/io/CsvTable.h"
 #include "host/io/LineReader.h"
@@ -114,40 +115,6 @@ std::size_t GrownCapacity(std::size_t capacity, std::size_t count) {
   return capacity;
 }
 
-/// Keeps the points read as records, in file order.
-class PointVectorSink {
- public:
-  explicit PointVectorSink(std::vector<CalibrationPoint>& points) : m_points(points) {}
-  void Add(const CalibrationPoint& point) { m_points.push_back(point); }
-  /// Adds the points of a block whose lines are `lineOffset` further on in the text. The vector
-  /// grows as point after point would grow it; `outOfMemoryLine` is set to the line of the point
-  /// that would not fit.
-  void AddBlock(const std::vector<CalibrationPoint>& points, std::size_t lineOffset,
-                std::size_t& outOfMemoryLine) {
-    const std::size_t room = m_points.capacity() - m_points.size();
-    if (room < points.size()) {
-      outOfMemoryLine = lineOffset + points[room].line;
-      m_points.reserve(GrownCapacity(m_points.capacity(), m_points.size() + points.size()));
-    }
-    for (const CalibrationPoint& point : points) {
-      m_points.push_back({point.raw, point.referenceMass, lineOffset + point.line});
-    }
-  }
-  /// Room for `count` points in all, if there is memory for it (a hint: without, the vector
-  /// grows as it would).
-  void ReserveFor(std::size_t count) {
-    try {
-      m_points.reserve(count);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-  }
-  void Release() { std::vector<CalibrationPoint>().swap(m_points); }
-
- private:
-  std::vector<CalibrationPoint>& m_points;
-};
-
 /// Keeps the points read as the columns of a report's table, in file order.
 class PointTableSink {
  public:
@@ -155,7 +122,9 @@ class PointTableSink {
   void Add(const CalibrationPoint& point) {
     m_table.AddRead(point.raw, point.referenceMass, point.line);
   }
-  /// As PointVectorSink::AddBlock, for the columns.
+  /// Adds the points of a block whose lines are `lineOffset` further on in the text. The columns
+  /// grow as point after point would grow them; `outOfMemoryLine` is set to the line of the point
+  /// that would not fit.
   void AddBlock(const std::vector<CalibrationPoint>& points, std::size_t lineOffset,
                 std::size_t& outOfMemoryLine) {
     const std::size_t room = m_table.raws.capacity() - m_table.raws.size();
@@ -170,7 +139,8 @@ class PointTableSink {
       m_table.AddRead(point.raw, point.referenceMass, lineOffset + point.line);
     }
   }
-  /// As PointVectorSink::ReserveFor, for both columns.
+  /// Room for `count` points in both columns, if there is memory for it (a hint: without, the
+  /// columns grow as they would).
   void ReserveFor(std::size_t count) {
     try {
       m_table.raws.reserve(count);
@@ -432,16 +402,8 @@ PointsReadingPlan DefaultPointsReadingPlan() {
   return plan;
 }
 
-std::vector<CalibrationPoint> ReadPointsWithPlan(ByteSource& source, const std::string& sourceName,
-                                                 const PointsReadingPlan& plan) {
-  std::vector<CalibrationPoint> points;
-  PointVectorSink sink(points);
-  ReadWithPlan(source, sourceName, plan, sink);
-  return points;
-}
-
-PointTable ReadPointTableWithPlan(ByteSource& source, const std::string& sourceName,
-                                  const PointsReadingPlan& plan) {
+PointTable ReadPoints(ByteSource& source, const std::string& sourceName,
+                      const PointsReadingPlan& plan) {
   PointTable table;
   PointTableSink sink(table);
   ReadWithPlan(source, sourceName, plan, sink);

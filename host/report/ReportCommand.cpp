@@ -7,8 +7,7 @@
 
 #include "host/CommonOptions.h"
 #include "host/components/ComponentModules.h"
-#include "host/io/OutputFile.h"
-#include "host/io/SameFileCheck.h"
+#include "host/io/CommandOutputs.h"
 #include "host/report/PointsFile.h"
 #include "host/report/ReportJson.h"
 #include "host/report/ReportText.h"
@@ -66,24 +65,16 @@ CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> c
 }
 
 int RunReportCommand(const ReportRequest& request, std::ostream& out, const WarningSink& warn) {
-  if (request.plotPath) {
-    RefuseOutputThatIsAnInput("--plot", *request.plotPath, {request.pointsPath});
-  }
-  PointTable points = ReadPointTableFile(request.pointsPath);
+  CommandOutputs files(warn);
+  files.Reads("--points", request.pointsPath);
+  if (request.plotPath) files.Writes("--plot", *request.plotPath);
+  files.RefuseConflicts();
+  PointTable points = ReadPoints(request.pointsPath);
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
   const CalibrationReport report = WhileDoing(
       "computing the report", [&] { return RunReport(request, std::move(points), components); });
-  // The plot is written before anything is printed, so that a plot that cannot be written fails
-  // the command before any report appears (and a plot written in place, to standard output or a
-  // device, comes before the report); it is committed only once the report is out, so that
-  // a report that cannot be written (a full disk, a closed pipe) leaves no new plot either.
-  std::optional<OutputFile> plot;
   if (request.plotPath) {
-    WhileDoing("writing the plot", [&] {
-      plot.emplace(*request.plotPath);
-      plot->Write(RenderResidualPlot(report));
-      plot->Flush();
-    });
+    WhileDoing("writing the plot", [&] { files.WriteWhole("--plot", RenderResidualPlot(report)); });
   }
   WhileDoing("writing the report", [&] {
     if (request.json) {
@@ -92,9 +83,7 @@ int RunReportCommand(const ReportRequest& request, std::ostream& out, const Warn
       WriteReportText(report, out);
     }
   });
-  out.flush();
-  if (!out) throw DataError("cannot write the output");
-  if (plot) plot->Commit();
+  files.CommitAfter(out);
   for (const std::string& warning : CollectWarnings(report)) warn(warning);
   return kExitSuccess;
 }

@@ -22,15 +22,6 @@ const PointField kPointFields[] = {
     {"errorPpm", &PointTable::errorsPpm},
 };
 
-void NumberArray(JsonWriter& json, const std::vector<double>& values) {
-  json.Open('[');
-  for (const double value : values) {
-    json.Element();
-    json.Number(value);
-  }
-  json.Close(']');
-}
-
 void PointObject(JsonWriter& json, const PointTable& points, std::size_t index) {
   json.Element();
   json.Open('{');
@@ -66,7 +57,7 @@ void WriteReportJson(const CalibrationReport& report, std::ostream& out) {
   json.Field("model");
   json.String(ModelName(report.model));
   json.Field("constants");
-  NumberArray(json, report.constants);
+  json.NumberArray(report.constants);
   json.Field("fitted");
   json.Boolean(report.fitted);
   json.Field("points");
@@ -80,12 +71,7 @@ void WriteReportJson(const CalibrationReport& report, std::ostream& out) {
   json.Field("degreesOfFreedomUsed");
   json.Unsigned(report.degreesOfFreedomUsed);
   json.Field("chain");
-  json.Open('[');
-  for (const std::string& level : report.chain) {
-    json.Element();
-    json.String(level);
-  }
-  json.Close(']');
+  json.StringArray(report.chain);
   json.Close('}');
   output.Append('\n');
   output.Flush();

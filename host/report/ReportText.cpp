@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "host/report/ReportWarnings.h"
 #include "host/support/ConcurrentTasks.h"
 #include "host/text/BufferedOutput.h"
 #include "host/text/ChunkedFormatting.h"

@@ -11,17 +11,9 @@
 
 namespace Tavix::Host {
 
-/// A point whose error exceeds this many ppm in magnitude gets a warning: a calibrated TOF
-/// instrument stays within a few ppm, so such a point is most likely a wrong reference mass or a
-/// wrong peak.
-inline constexpr double kLargeErrorPpm = 100.0;
-
 /// Points named one by one in the warnings; the rest are counted in one line, so that a file of
 /// wrong reference masses does not bury the report under a warning per point.
 inline constexpr std::size_t kMaxPointWarnings = 20;
-
-/// The unbiased deviation's sentinel for "cannot be formed".
-inline constexpr double kUnbiasedDeviationUnavailable = -1.0;
 
 /// One line per warning, without a program prefix, in this order: no degree of freedom left
 /// after the fit, the unbiased deviation unavailable, then the first kMaxPointWarnings points whose

@@ -11,7 +11,6 @@
 #include "host/plot/PlotAxis.h"
 #include "host/plot/PlotStyle.h"
 #include "host/plot/SvgWriting.h"
-#include "host/report/ReportWarnings.h"
 #include "host/report/ResidualPoints.h"
 #include "host/text/NumberText.h"
 

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "host/plot/SvgWriting.h"
-#include "host/report/ReportWarnings.h"
 #include "host/text/NumberText.h"
 
 namespace Tavix::Host {

@@ -197,6 +197,26 @@ void JsonWriter::Unsigned(std::uint64_t value) {
 
 void JsonWriter::Boolean(bool value) { m_output->Append(value ? "true" : "false"); }
 
+void JsonWriter::Null() { m_output->Append("null"); }
+
+void JsonWriter::NumberArray(const std::vector<double>& values) {
+  Open('[');
+  for (const double value : values) {
+    Element();
+    Number(value);
+  }
+  Close(']');
+}
+
+void JsonWriter::StringArray(const std::vector<std::string>& values) {
+  Open('[');
+  for (const std::string& value : values) {
+    Element();
+    String(value);
+  }
+  Close(']');
+}
+
 void JsonWriter::String(std::string_view text) { AppendQuoted(*m_output, text); }
 
 JsonWriter JsonWriter::Continuation(BufferedOutput& piece, bool valuesBefore) const {

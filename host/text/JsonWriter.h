@@ -15,7 +15,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/text/BufferedOutput.h"
 
@@ -49,6 +51,11 @@ class JsonWriter {
   void Number(double value);
   void Unsigned(std::uint64_t value);
   void Boolean(bool value);
+  /// JSON's null: a value that does not exist.
+  void Null();
+  /// An array of `values`, each as Number or String writes it.
+  void NumberArray(const std::vector<double>& values);
+  void StringArray(const std::vector<std::string>& values);
   /// `text` as a JSON string: '"' and '\\' escaped, control characters as \b, \f, \n, \r, \t or
   /// \u00xx, UTF-8 kept as it is; every byte sequence that is not well-formed UTF-8 (a stray
   /// byte, a truncated or overlong sequence, a surrogate) becomes one U+FFFD for each maximal

@@ -68,9 +68,10 @@ TEST(CalibrateCommandTest, SampleMatchesEveryCalibrantAndFitsAsTheReportDoes) {
   EXPECT_EQ(report["unmatched"], 0);
   // The fit is the report's least-squares fit of the same points (the sample points file holds
   // exactly the calibrant peaks).
-  const std::vector<CalibrationPoint> points = ReadPointsFile(kExamples + "/esi-tuning-mix.csv");
-  EXPECT_EQ(report["constants"].get<std::vector<double>>(),
-            FitTimeLaw(TimeLawModel::kTOF2, points, "sample").constants);
+  const PointTable points = ReadPoints(kExamples + "/esi-tuning-mix.csv");
+  EXPECT_EQ(
+      report["constants"].get<std::vector<double>>(),
+      FitTimeLaw(TimeLawModel::kTOF2, points.raws, points.referenceMasses, "sample").constants);
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Json& row = report["table"][i];
     EXPECT_EQ(row["raw"].get<double>(), points[i].raw) << i;

@@ -3,6 +3,11 @@
 // when the framework library loads, so the scenario runs in a child process.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -111,6 +116,37 @@ TEST(RefCountLogTest, TheCheckFindsEveryKindOfImbalance) {
     }
   }
 }
+
+#ifndef _WIN32
+TEST(RefCountLogTest, TheLogIsAppendedToNeverThroughALinkAndMadeForItsOwnerOnly) {
+  const TemporaryFolder folder;
+  const std::string previous = "qmf earlier run\n";
+  // An existing log keeps what it holds: the new events follow it.
+  const std::string kept = (folder.Path() / "kept.log").string();
+  std::ofstream(kept) << previous;
+  EXPECT_EQ(RunWithVariable(TAVIX_REFCOUNT_LOG_SCENARIO, "TAVIX_QMF_REFCOUNT_LOG", kept), 0);
+  const std::string log = ReadFile(kept);
+  EXPECT_EQ(log.rfind(previous, 0), 0U) << log.substr(0, 200);
+  EXPECT_GT(log.size(), previous.size());
+
+  // A new log is its owner's alone, whatever the umask lets through.
+  const std::string made = (folder.Path() / "made.log").string();
+  const mode_t umask = ::umask(0);
+  EXPECT_EQ(RunWithVariable(TAVIX_REFCOUNT_LOG_SCENARIO, "TAVIX_QMF_REFCOUNT_LOG", made), 0);
+  ::umask(umask);
+  struct stat status {};
+  ASSERT_EQ(::stat(made.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600U);
+
+  // A link is not followed: the file it points to stays as it was, and the program still runs.
+  const std::string target = (folder.Path() / "target.txt").string();
+  std::ofstream(target) << "precious\n";
+  const std::string link = (folder.Path() / "link.log").string();
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(RunWithVariable(TAVIX_REFCOUNT_LOG_SCENARIO, "TAVIX_QMF_REFCOUNT_LOG", link), 0);
+  EXPECT_EQ(ReadFile(target), "precious\n");
+}
+#endif
 
 }  // namespace
 }  // namespace Tavix::Testing

@@ -44,10 +44,13 @@ bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 // The table read from the file becomes the report's table without a copy, and the report is
 // the one the points give read one by one, every figure to the bit.
 TEST_F(CalibrationReportTest, AReadTableBecomesTheReportsTableAndGivesTheSameReport) {
-  const std::vector<CalibrationPoint> kept = ReadPointsFile(kSamplePath);
+  std::vector<CalibrationPoint> kept;
+  for (const PointResult point : ReadPoints(kSamplePath)) {
+    kept.push_back({point.raw, point.referenceMass, point.line});
+  }
   const CalibrationReport expected = RunReport(FittedRequest(), kept, m_components);
 
-  PointTable handed = ReadPointTableFile(kSamplePath);
+  PointTable handed = ReadPoints(kSamplePath);
   const double* const raws = handed.raws.data();
   const double* const references = handed.referenceMasses.data();
   const CalibrationReport report = RunReport(FittedRequest(), std::move(handed), m_components);
@@ -76,7 +79,7 @@ TEST_F(CalibrationReportTest, AReadTableBecomesTheReportsTableAndGivesTheSameRep
 
 // A point the chain refuses is named by its line.
 TEST_F(CalibrationReportTest, ARefusedPointIsNamedByItsLineAfterThePointsAreReleased) {
-  PointTable points = ReadPointTableFile(kSamplePath);
+  PointTable points = ReadPoints(kSamplePath);
   ASSERT_GT(points.size(), 3U);
   ReportRequest request;
   request.pointsPath = kSamplePath;

@@ -3,6 +3,7 @@
 #include "host/components/ComponentModules.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -142,6 +143,20 @@ TEST_F(ComponentModulesTest, ALoadErrorNamesTheModuleFileOnce) {
     EXPECT_EQ(Occurrences(message, path), 1u) << c.description << ": " << message;
     EXPECT_GT(message.size(), start.size()) << c.description << ": the loader's reason is missing";
   }
+}
+
+TEST_F(ComponentModulesTest, AModuleFolderThatAnyoneMayWriteIsRefusedBeforeAnythingIsLoaded) {
+  const ScopedTempDir folder;
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+  fs::create_symlink(m_utilities, folder.Path() / kUtilitiesModuleFile);
+  fs::create_symlink(m_transformation, folder.Path() / kTransformationModuleFile);
+  const std::string path = (folder.Path() / kUtilitiesModuleFile).string();
+  const std::string message = LoadError(folder.Path());
+  EXPECT_EQ(message.rfind("refusing to load the module " + path + " (", 0), 0U) << message;
+  EXPECT_NE(message.find(": its folder " + folder.Path().string() +
+                         " may be written by its group or others (mode 0777)"),
+            std::string::npos)
+      << message;
 }
 
 }  // namespace

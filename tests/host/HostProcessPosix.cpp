@@ -108,6 +108,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
       const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(kCannotStartStatus);
     }
+    if (options.fileSizeLimit != 0) {
+      const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kCannotStartStatus);
+    }
+    // (setenv may allocate: the tests that use it start the program from a single thread.)
+    for (const auto& [name, value] : options.environment) {
+      if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(kCannotStartStatus);
+    }
     ::execv(program.c_str(), pointers.data());
     ::_exit(kCannotStartStatus);
   }

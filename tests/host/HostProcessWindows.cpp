@@ -44,8 +44,11 @@ HANDLE InheritableFile(const std::string& path, bool write) {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const ProgramOptions& options) {
-  if (options.addressSpaceLimit != 0) {
-    throw std::runtime_error("an address-space limit is a POSIX resource limit");
+  if (options.addressSpaceLimit != 0 || options.fileSizeLimit != 0) {
+    throw std::runtime_error("address-space and file size limits are POSIX resource limits");
+  }
+  if (!options.environment.empty()) {
+    throw std::runtime_error("the tests set a program's environment on POSIX systems only");
   }
   const ScopedTempDir capture;
   const std::string outPath = (capture.Path() / "out").string();

@@ -45,6 +45,9 @@ struct ProgramResult {
 struct ProgramOptions {
   std::string standardInput = "/dev/null";  // the file its standard input reads
   std::size_t addressSpaceLimit = 0;        // its RLIMIT_AS in bytes; 0 for the inherited one
+  std::size_t fileSizeLimit = 0;            // its RLIMIT_FSIZE in bytes; 0 for the inherited one
+  // Variables set in its environment, beyond this process's (POSIX only).
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 /// Runs `program` with `arguments` (without argv[0]) to completion, its standard output and

@@ -209,8 +209,16 @@ TEST(JsonWriterTest, LayoutIsOneValuePerLineIndentedByLevel) {
     json.Boolean(true);
     json.Field("count");
     json.Unsigned(std::numeric_limits<std::uint64_t>::max());
+    json.Field("none");
+    json.Null();
     json.Close('}');
     json.Close(']');
+    json.Field("numbers");
+    json.NumberArray({100.0, -std::numeric_limits<double>::infinity()});
+    json.Field("no numbers");
+    json.NumberArray({});
+    json.Field("strings");
+    json.StringArray({"a\"b", ""});
     json.Close('}');
   });
   EXPECT_EQ(text,
@@ -222,8 +230,18 @@ TEST(JsonWriterTest, LayoutIsOneValuePerLineIndentedByLevel) {
             "    1.5,\n"
             "    {\n"
             "      \"on\": true,\n"
-            "      \"count\": 18446744073709551615\n"
+            "      \"count\": 18446744073709551615,\n"
+            "      \"none\": null\n"
             "    }\n"
+            "  ],\n"
+            "  \"numbers\": [\n"
+            "    100,\n"
+            "    \"-Infinity\"\n"
+            "  ],\n"
+            "  \"no numbers\": [],\n"
+            "  \"strings\": [\n"
+            "    \"a\\\"b\",\n"
+            "    \"\"\n"
             "  ]\n"
             "}");
 }

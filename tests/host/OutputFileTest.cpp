@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -11,15 +12,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/HostTestSupport.h"
+#include "host/OtherUser.h"
 #include "host/platform/ExitSignals.h"
+#include "host/platform/OutputTarget.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -334,9 +341,21 @@ TEST(OutputFileTest, ExitSignalRemovesEveryPendingTemporaryFile) {
       {SIGINT, false},
       {SIGTERM, false},
       {SIGPIPE, false},
-      // A hangup or interrupt ignored at the start stays ignored, and the program goes on.
+      // Every other signal whose default ends the program: from the terminal, the timers, the
+      // user signals, the CPU limit, the realtime ones.
+      {SIGQUIT, false},
+      {SIGUSR1, false},
+      {SIGUSR2, false},
+      {SIGALRM, false},
+      {SIGVTALRM, false},
+      {SIGPROF, false},
+      {SIGXCPU, false},
+      {SIGRTMIN, false},
+      {SIGRTMAX, false},
+      // A hangup, interrupt or quit ignored at the start stays ignored, and the program goes on.
       {SIGHUP, true},
       {SIGINT, true},
+      {SIGQUIT, true},
       // A broken pipe ends the program even when its parent ignored it.
       {SIGPIPE, true},
   };
@@ -348,6 +367,9 @@ TEST(OutputFileTest, ExitSignalRemovesEveryPendingTemporaryFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       // Only exit codes leave the child: a failed check here would confuse the parent's output.
+      // Signals whose default dumps core dump none here.
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
       if (test.ignoredAtStart) ::signal(test.signal, SIG_IGN);
       Platform::InstallExitSignalHandlers();
       OutputFile replacement(old.string());
@@ -373,6 +395,336 @@ TEST(OutputFileTest, ExitSignalRemovesEveryPendingTemporaryFile) {
     EXPECT_EQ(temp.Entries(), std::vector<std::string>{"old.svg"}) << test.signal;
     EXPECT_EQ(ReadWholeFile(old), "old") << test.signal;
   }
+}
+
+TEST(OutputFileTest, WritePastTheFileSizeLimitFailsWithAMessageAndLeavesNoTemporary) {
+  const ScopedTempDir temp;
+  const fs::path old = temp.Write("old.csv", "old");
+  constexpr rlim_t kLimit = 4096;
+  const std::string content(4 * kLimit, 'x');
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{kLimit, kLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    // Without the handlers, SIGXFSZ would end the child silently, its temporary file left.
+    Platform::InstallExitSignalHandlers();
+    try {
+      OutputFile output(old.string());
+      output.Write(content);
+      output.Commit();
+    } catch (const DataError& error) {
+      const std::string expected = old.string() +
+                                   ": cannot write the file: file size limit "
+                                   "exceeded writing it";
+      ::_exit(error.what() == expected ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(temp.Entries(), std::vector<std::string>{"old.csv"});
+  EXPECT_EQ(ReadWholeFile(old), "old");
+}
+
+/// Collects notes of output files, from any thread.
+class NoteCollector {
+ public:
+  WarningSink Sink() {
+    return [this](const std::string& note) {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_notes.push_back(note);
+    };
+  }
+  std::vector<std::string> Notes() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_notes;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_notes;
+};
+
+TEST(OutputFileTest, FifoWithoutAReaderIsWaitedForWithOneNote) {
+  const ScopedTempDir temp;
+  const fs::path fifo = temp.Path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  NoteCollector notes;
+  std::thread writer([&] {
+    OutputFile output(fifo.string(), notes.Sink());  // waits for the reader
+    output.Write("rows");
+    output.Commit();
+  });
+  constexpr auto kMargin = std::chrono::milliseconds(500);
+  std::this_thread::sleep_for(Platform::kFifoNoticeDelay + kMargin);
+  EXPECT_EQ(notes.Notes(),
+            std::vector<std::string>{fifo.string() + ": waiting for a reader of FIFO"});
+  EXPECT_EQ(ReadWholeFile(fifo), "rows");
+  writer.join();
+  EXPECT_EQ(notes.Notes().size(), 1U);
+
+  // With a reader already there, there is nothing to say.
+  NoteCollector none;
+  std::string received;
+  std::thread reader([&] { received = ReadWholeFile(fifo); });
+  {
+    OutputFile output(fifo.string(), none.Sink());
+    output.Write("more");
+    output.Commit();
+  }
+  reader.join();
+  EXPECT_EQ(received, "more");
+  EXPECT_EQ(none.Notes(), std::vector<std::string>{});
+}
+
+/// The owner, group and permission bits of a file.
+struct Ownership {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  bool operator==(const Ownership& other) const {
+    return owner == other.owner && group == other.group && mode == other.mode;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Ownership& ownership) {
+  return out << ownership.owner << ":" << ownership.group << " " << std::oct << ownership.mode
+             << std::dec;
+}
+
+Ownership OwnershipOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
+/// A folder for two users: `folder` in the test's folder, with `mode`, owned by `owner`.
+fs::path SharedFolder(const ScopedTempDir& temp, const char* name, mode_t mode, uid_t owner,
+                      gid_t group) {
+  EXPECT_EQ(::chmod(temp.Path().c_str(), 0755), 0);  // the other user may pass through
+  const fs::path folder = temp.Path() / name;
+  fs::create_directory(folder);
+  EXPECT_EQ(::chown(folder.c_str(), owner, group), 0);
+  EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+  return folder;
+}
+
+/// A file of `owner` with `content` and `mode`.
+fs::path FileOf(const fs::path& path, const std::string& content, mode_t mode, uid_t owner,
+                gid_t group) {
+  std::ofstream(path) << content;
+  EXPECT_EQ(::chown(path.c_str(), owner, group), 0);
+  EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+  return path;
+}
+
+/// The names in `folder`, sorted.
+std::vector<std::string> EntriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// Writes `content` to `path` as an output file, committed; the message of its failure, or "".
+std::string WriteOutput(const fs::path& path, const std::string& content,
+                        const WarningSink& note = {}) {
+  try {
+    OutputFile output(path.string(), note);
+    output.Write(content);
+    output.Commit();
+  } catch (const DataError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(OutputFileTest, LinksInASharedStickyFolderAreFollowedOnlyWhereTheKernelWould) {
+  if (!Testing::CanActAsOtherUser()) GTEST_SKIP() << Testing::kNeedsRoot;
+  struct TestCase {
+    const char* what;
+    bool othersLink;    // the link is the other user's (else root's own)
+    bool targetExists;  // what it points to exists (else it dangles)
+    bool followed;      // root's output goes through it
+  };
+  const TestCase kCases[] = {
+      // Another user's link would make root replace a file of root's choosing: never.
+      {"another user's link to root's file", true, true, false},
+      {"another user's dangling link", true, false, false},
+      // Root's own links are followed, there as anywhere.
+      {"root's own link", false, true, true},
+      {"root's own dangling link", false, false, true},
+  };
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    const fs::path shared = SharedFolder(temp, "shared", 01777, 0, 0);
+    const fs::path target = temp.Path() / "secret.txt";
+    if (test.targetExists) FileOf(target, "secret", 0600, 0, 0);
+    const fs::path link = shared / "race.svg";
+    if (test.othersLink) {
+      ASSERT_EQ(Testing::AsOtherUser([&] { return ::symlink(target.c_str(), link.c_str()); }), 0);
+    } else {
+      ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    }
+    const std::string message = WriteOutput(link, "plot");
+    EXPECT_TRUE(fs::is_symlink(link)) << test.what;
+    if (test.followed) {
+      EXPECT_EQ(message, "") << test.what;
+      EXPECT_EQ(ReadWholeFile(target), "plot") << test.what;
+      continue;
+    }
+    EXPECT_NE(message.find("cannot follow the symbolic link 'race.svg': it belongs to another "
+                           "user, in a sticky folder that anyone may write"),
+              std::string::npos)
+        << test.what << ": " << message;
+    EXPECT_EQ(fs::exists(target), test.targetExists) << test.what;
+    if (test.targetExists) {
+      EXPECT_EQ(ReadWholeFile(target), "secret") << test.what;
+      EXPECT_EQ(OwnershipOf(target), (Ownership{0, 0, 0600})) << test.what;
+    }
+  }
+}
+
+TEST(OutputFileTest, ReplacedFilesKeepTheirOwnersAndNeverLendWriteBitsToOthers) {
+  if (!Testing::CanActAsOtherUser()) GTEST_SKIP() << Testing::kNeedsRoot;
+  using Testing::kOtherGroupId;
+  using Testing::kOtherUserId;
+  struct TestCase {
+    const char* what;
+    bool byOtherUser;  // the writer is the other user (else root)
+    Ownership folder;  // the folder's owner, group and mode
+    Ownership before;  // the replaced file's
+    Ownership after;   // its replacement's
+  };
+  const TestCase kCases[] = {
+      // Root keeps a user's file that user's: the user can still read and write it.
+      {"root replaces a user's private file",
+       false,
+       {0, 0, 0755},
+       {kOtherUserId, kOtherGroupId, 0640},
+       {kOtherUserId, kOtherGroupId, 0640}},
+      {"root replaces a user's shared file",
+       false,
+       {0, 0, 0755},
+       {kOtherUserId, kOtherGroupId, 0666},
+       {kOtherUserId, kOtherGroupId, 0666}},
+      // A user cannot give root's file back to root: it becomes the user's, and its group and
+      // others no longer may write what is now the user's file.
+      {"a user replaces root's world-writable file in the user's folder",
+       true,
+       {kOtherUserId, kOtherGroupId, 0755},
+       {0, 0, 0666},
+       {kOtherUserId, kOtherGroupId, 0644}},
+  };
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    const fs::path folder =
+        SharedFolder(temp, "folder", test.folder.mode, test.folder.owner, test.folder.group);
+    const fs::path path =
+        FileOf(folder / "k.txt", "old", test.before.mode, test.before.owner, test.before.group);
+    if (test.byOtherUser) {
+      EXPECT_EQ(Testing::AsOtherUser([&] { return WriteOutput(path, "new").empty() ? 0 : 1; }), 0)
+          << test.what;
+    } else {
+      EXPECT_EQ(WriteOutput(path, "new"), "") << test.what;
+    }
+    EXPECT_EQ(ReadWholeFile(path), "new") << test.what;
+    EXPECT_EQ(OwnershipOf(path), test.after) << test.what;
+    EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"k.txt"}) << test.what;
+  }
+}
+
+TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
+  if (!Testing::CanActAsOtherUser()) GTEST_SKIP() << Testing::kNeedsRoot;
+  using Testing::kOtherGroupId;
+  using Testing::kOtherUserId;
+  struct TestCase {
+    const char* what;
+    bool byOtherUser;  // the writer is the other user (else root)
+    Ownership folder;  // the folder's owner, group and mode
+    Ownership file;    // the file's
+    const char* reason;
+  };
+  const TestCase kCases[] = {
+      // The kernel keeps root from opening another user's file in /tmp for writing
+      // (fs.protected_regular); a root that replaced it would hand that user root's content.
+      {"another user's file in a shared sticky folder",
+       false,
+       {0, 0, 01777},
+       {kOtherUserId, kOtherGroupId, 0666},
+       "it belongs to another user, in a sticky folder that anyone may write: only its owner or "
+       "the folder's may replace it"},
+      // As a shell's redirection and cp refuse it.
+      {"a read-only file of the writer's own",
+       true,
+       {kOtherUserId, kOtherGroupId, 0755},
+       {kOtherUserId, kOtherGroupId, 0444},
+       "its permissions do not let you write it"},
+      {"root's file that the user may only read, in the user's folder",
+       true,
+       {kOtherUserId, kOtherGroupId, 0755},
+       {0, 0, 0644},
+       "its permissions do not let you write it"},
+  };
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    const fs::path folder =
+        SharedFolder(temp, "folder", test.folder.mode, test.folder.owner, test.folder.group);
+    const fs::path path =
+        FileOf(folder / "k.txt", "old", test.file.mode, test.file.owner, test.file.group);
+    const std::string expected = path.string() + ": cannot write the file: " + test.reason;
+    if (test.byOtherUser) {
+      EXPECT_EQ(Testing::AsOtherUser([&] { return WriteOutput(path, "new") == expected ? 0 : 1; }),
+                0)
+          << test.what;
+    } else {
+      EXPECT_EQ(WriteOutput(path, "new"), expected) << test.what;
+    }
+    EXPECT_EQ(ReadWholeFile(path), "old") << test.what;
+    EXPECT_EQ(OwnershipOf(path), test.file) << test.what;
+    EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"k.txt"}) << test.what;
+  }
+}
+
+TEST(OutputFileTest, FileInAFolderTheWriterMayNotWriteIsWrittenInPlaceWithOneNote) {
+  if (!Testing::CanActAsOtherUser()) GTEST_SKIP() << Testing::kNeedsRoot;
+  using Testing::kOtherGroupId;
+  using Testing::kOtherUserId;
+  const ScopedTempDir temp;
+  const fs::path folder = SharedFolder(temp, "folder", 0755, 0, 0);
+  const fs::path path =
+      FileOf(folder / "mine.svg", "a longer old content", 0644, kOtherUserId, kOtherGroupId);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const std::string expectedNote =
+      path.string() +
+      ": cannot create a temporary file beside it (Permission denied): the file is written in "
+      "place, and is incomplete if the command fails";
+  // The child says through its exit code what went wrong: 1 the write, 2 the notes.
+  EXPECT_EQ(Testing::AsOtherUser([&] {
+              NoteCollector notes;
+              if (!WriteOutput(path, "new", notes.Sink()).empty()) return 1;
+              return notes.Notes() == std::vector<std::string>{expectedNote} ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(OwnershipOf(path), (Ownership{kOtherUserId, kOtherGroupId, 0644}));
+  // Opened and abandoned before anything was written, it is as it was.
+  EXPECT_EQ(Testing::AsOtherUser([&] {
+              OutputFile output(path.string());
+              output.Abandon();
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"mine.svg"});
 }
 
 }  // namespace

@@ -252,7 +252,8 @@ TEST_F(OutputFilesSignalTest, SignalAtAnyMomentEndsTheRunWithoutATemporaryFile) 
   const TestCase kCases[] = {
       {SIGTERM, Moment::kAtStart},         {SIGTERM, Moment::kWhileReading},
       {SIGTERM, Moment::kWithPlotPending}, {SIGINT, Moment::kWithPlotPending},
-      {SIGHUP, Moment::kWithPlotPending},
+      {SIGHUP, Moment::kWithPlotPending},  {SIGUSR1, Moment::kWithPlotPending},
+      {SIGALRM, Moment::kWithPlotPending},
   };
   constexpr auto kReadingDelay = std::chrono::milliseconds(300);
   for (const TestCase& test : kCases) {
@@ -280,6 +281,122 @@ TEST_F(OutputFilesSignalTest, SignalAtAnyMomentEndsTheRunWithoutATemporaryFile) 
     EXPECT_EQ(temp.Entries(), std::vector<std::string>{})
         << test.signal << " at moment " << static_cast<int>(test.moment);
   }
+}
+
+const std::string kPeaksPath = std::string(TAVIX_EXAMPLES_DIR) + "/esi-tuning-mix-peaks.csv";
+constexpr const char* kSampleConstants = "100,1500.3,0.02,0.0001,-2e-7";
+
+std::vector<std::string> Calibrate(const std::string& peaks, const std::string& calibrants,
+                                   const std::vector<std::string>& more) {
+  std::vector<std::string> arguments = {"calibrate", "--peaks",     peaks,           "--calibrants",
+                                        calibrants,  "--constants", kSampleConstants};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+TEST(OutputFilesEndToEndTest, FilesThatCannotAllBeWhatTheyAreNamedForAreUsageErrors) {
+  struct TestCase {
+    const char* what;
+    std::vector<std::string> arguments;  // "@" stands for the temporary folder
+    const char* refCountLog;             // TAVIX_QMF_REFCOUNT_LOG, "" for none
+    const char* message;                 // in the one error line
+  };
+  const TestCase kCases[] = {
+      {"two outputs of one new file",
+       Calibrate(kPeaksPath, "esi-tuning-mix",
+                 {"--plot", "@/x.svg", "--write-constants", "@/x.svg"}),
+       "",
+       "--write-constants: '@/x.svg' is also the file of --plot: one output would replace the "
+       "other"},
+      {"two outputs of one existing file, spelt two ways",
+       Calibrate(kPeaksPath, "esi-tuning-mix",
+                 {"--plot", "@/old.svg", "--write-constants", "@/sub/../old.svg"}),
+       "", "is also the file of --plot"},
+      {"the peaks and the calibrants both from standard input", Calibrate("-", "-", {}), "",
+       "--calibrants: '-' is standard input, which --peaks already reads"},
+      {"apply's output over its input",
+       {"apply", "--peaks", "@/peaks.csv", "--out", "@/peaks.csv", "--constants", kSampleConstants},
+       "",
+       "--out: '@/peaks.csv' is the input file '@/peaks.csv'"},
+      // The framework's log appends at every event: into the input it would change what is
+      // read, and into an output it would be lost or break it.
+      {"the reference-count log into the input",
+       {"report", "--points", "@/peaks.csv", "--fit"},
+       "@/peaks.csv",
+       "TAVIX_QMF_REFCOUNT_LOG: '@/peaks.csv' is the input file"},
+      {"the reference-count log into the plot", ReportWithPlot(kSamplePath, "@/p.svg"), "@/p.svg",
+       "TAVIX_QMF_REFCOUNT_LOG: '@/p.svg' is also the file of --plot"},
+  };
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    const std::string folder = temp.Path().string();
+    const auto place = [&folder](std::string text) {
+      for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+        text.replace(at, 1, folder);
+        at += folder.size();
+      }
+      return text;
+    };
+    fs::copy_file(kPeaksPath, temp.Path() / "peaks.csv");
+    temp.Write("old.svg", "old");
+    fs::create_directory(temp.Path() / "sub");
+    const std::vector<std::string> entries = temp.Entries();
+    std::vector<std::string> arguments;
+    for (const std::string& argument : test.arguments) arguments.push_back(place(argument));
+    Testing::ProgramOptions options;
+    // Standard input holds peaks: a command that read it would find some.
+    options.standardInput = kPeaksPath;
+    if (*test.refCountLog != '\0') {
+      options.environment = {{"TAVIX_QMF_REFCOUNT_LOG", place(test.refCountLog)}};
+    }
+    const ProgramResult result = Testing::RunProgram(kProgram, arguments, options);
+    EXPECT_EQ(result.exitCode, 2) << test.what << ": " << result.err;
+    ExpectOneErrorLine(result, place(test.message));
+    EXPECT_EQ(result.out, "") << test.what;
+    EXPECT_EQ(temp.Entries(), entries) << test.what;
+    EXPECT_EQ(ReadWholeFile(temp.Path() / "peaks.csv"), ReadWholeFile(kPeaksPath)) << test.what;
+    EXPECT_EQ(ReadWholeFile(temp.Path() / "old.svg"), "old") << test.what;
+  }
+}
+
+TEST(OutputFilesEndToEndTest, ApplyCommitsItsOutputOnlyOnceItsStandardOutputIsWritten) {
+  const ScopedTempDir temp;
+  const fs::path calibrated = temp.Path() / "a.csv";
+  temp.Write("a.csv", "old");
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  const RawRun run = RunWithOutput({"apply", "--peaks", kPeaksPath, "--out", calibrated.string(),
+                                    "--constants", kSampleConstants},
+                                   full);
+  ::close(full);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+  EXPECT_EQ(run.err, "tavix-calib: error: cannot write the output\n");
+  EXPECT_EQ(ReadWholeFile(calibrated), "old");
+  EXPECT_EQ(temp.Entries(), std::vector<std::string>{"a.csv"});
+}
+
+TEST(OutputFilesEndToEndTest, OutputPastTheFileSizeLimitFailsWithAMessageAndNoTemporary) {
+  const ScopedTempDir input;
+  {
+    std::ofstream peaks(input.Path() / "peaks.csv");
+    peaks << "raw\n";
+    constexpr int kPeaks = 20000;  // about 500 kB of rows, far past the limit
+    for (int i = 0; i < kPeaks; ++i) peaks << 20000.0 + 0.5 * i << '\n';
+  }
+  const ScopedTempDir temp;
+  const fs::path calibrated = temp.Path() / "a.csv";
+  Testing::ProgramOptions options;
+  constexpr std::size_t kLimit = 100 * 1024;  // ulimit -f 100
+  options.fileSizeLimit = kLimit;
+  const ProgramResult result =
+      Testing::RunProgram(kProgram,
+                          {"apply", "--peaks", (input.Path() / "peaks.csv").string(), "--out",
+                           calibrated.string(), "--constants", kSampleConstants},
+                          options);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  ExpectOneErrorLine(result, calibrated.string() +
+                                 ": cannot write the file: file size limit exceeded "
+                                 "writing it");
+  EXPECT_EQ(temp.Entries(), std::vector<std::string>{});
 }
 
 }  // namespace

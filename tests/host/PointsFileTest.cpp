@@ -27,6 +27,12 @@ using Testing::ScopedTempDir;
 constexpr const char* kProgram = TAVIX_CALIB_PROGRAM;
 const std::string kSamplePath = std::string(TAVIX_EXAMPLES_DIR) + "/esi-tuning-mix.csv";
 
+/// The points of a text in memory.
+PointTable ReadPointsText(std::string_view text, const std::string& sourceName) {
+  TextByteSource source(text);
+  return ReadPoints(source, sourceName);
+}
+
 /// Gives a text, then runs out of memory, as the allocator would while the points grow.
 class SourceThatRunsOutOfMemory final : public ByteSource {
  public:
@@ -70,8 +76,8 @@ TEST(PointsFileTest, AcceptsCommentsBlankLinesSpacesAndLineEndings) {
       {"raw,reference\n", {}},
   };
   for (const TestCase& test : kCases) {
-    std::vector<CalibrationPoint> points;
-    ASSERT_NO_THROW(points = ParsePoints(test.text, "mix.csv")) << test.text;
+    PointTable points;
+    ASSERT_NO_THROW(points = ReadPointsText(test.text, "mix.csv")) << test.text;
     ASSERT_EQ(points.size(), test.expected.size()) << test.text;
     for (std::size_t i = 0; i < points.size(); ++i) {
       EXPECT_EQ(points[i].raw, test.expected[i].raw) << test.text << " point " << i;
@@ -112,13 +118,13 @@ TEST(PointsFileTest, PlainAndSpacedLinesReadTheSameBits) {
     plain += std::string(first) + "," + second + "\n";
     spaced += std::string(" ") + first + "\t, " + second + " \n";
   }
-  const std::vector<CalibrationPoint> fast = ParsePoints(plain, "plain.csv");
-  const std::vector<CalibrationPoint> general = ParsePoints(spaced, "spaced.csv");
+  const PointTable fast = ReadPointsText(plain, "plain.csv");
+  const PointTable general = ReadPointsText(spaced, "spaced.csv");
   ASSERT_EQ(fast.size(), static_cast<std::size_t>(kLines));
   ASSERT_EQ(general.size(), fast.size());
   for (std::size_t i = 0; i < fast.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&fast[i].raw, &general[i].raw, sizeof(double)), 0) << "line " << i + 2;
-    EXPECT_EQ(std::memcmp(&fast[i].referenceMass, &general[i].referenceMass, sizeof(double)), 0)
+    EXPECT_EQ(std::memcmp(&fast.raws[i], &general.raws[i], sizeof(double)), 0) << "line " << i + 2;
+    EXPECT_EQ(std::memcmp(&fast.referenceMasses[i], &general.referenceMasses[i], sizeof(double)), 0)
         << "line " << i + 2;
     EXPECT_EQ(fast[i].line, general[i].line);
   }
@@ -169,7 +175,7 @@ TEST(PointsFileTest, RefusesEveryFaultWithFileLineAndReason) {
   };
   for (const TestCase& test : kCases) {
     try {
-      ParsePoints(test.text, "mix.csv");
+      ReadPointsText(test.text, "mix.csv");
       ADD_FAILURE() << "accepted: " << test.text;
     } catch (const DataError& error) {
       const std::string message = error.what();
@@ -183,7 +189,7 @@ TEST(PointsFileTest, RefusesEveryFaultWithFileLineAndReason) {
 TEST(PointsFileTest, QuotesOnlyTheStartOfAVeryLongField) {
   const std::string text = "raw,reference\n" + std::string(10000, '7') + "x,118\n";
   try {
-    ParsePoints(text, "mix.csv");
+    ReadPointsText(text, "mix.csv");
     ADD_FAILURE() << "accepted a 10001-character field";
   } catch (const DataError& error) {
     const std::string message = error.what();
@@ -195,7 +201,7 @@ TEST(PointsFileTest, QuotesOnlyTheStartOfAVeryLongField) {
 TEST(PointsFileTest, RefusesALineOverTheLimitNamingIt) {
   const std::string text = "raw,reference\n100,118\n" + std::string(kMaxLineLength, ' ') + "1,2\n";
   try {
-    ParsePoints(text, "mix.csv");
+    ReadPointsText(text, "mix.csv");
     ADD_FAILURE() << "accepted a line of " << kMaxLineLength + 3 << " bytes";
   } catch (const DataError& error) {
     EXPECT_EQ(std::string(error.what()),
@@ -216,7 +222,7 @@ TEST(PointsFileTest, ReadingAFileThatCannotBeReadNamesItAndTheReason) {
   };
   for (const TestCase& test : kCases) {
     try {
-      ReadPointsFile(test.path);
+      ReadPoints(test.path);
       ADD_FAILURE() << "read " << test.path;
     } catch (const DataError& error) {
       const std::string message = error.what();
@@ -229,7 +235,7 @@ TEST(PointsFileTest, ReadingAFileThatCannotBeReadNamesItAndTheReason) {
 TEST(PointsFileTest, ReadsTheFileItIsGiven) {
   const ScopedTempDir temp;
   const std::string path = temp.Write("points.csv", "raw,reference\n16402.6,118.08625505\n");
-  const std::vector<CalibrationPoint> points = ReadPointsFile(path);
+  const PointTable points = ReadPoints(path);
   ASSERT_EQ(points.size(), 1U);
   EXPECT_EQ(points[0].raw, 16402.6);
   EXPECT_EQ(points[0].referenceMass, 118.08625505);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/io/LineReader.h"
-#include "host/report/PointsReading.h"
+#include "host/report/PointsFile.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -63,21 +63,11 @@ struct Outcome {
   std::string message;
 };
 
+/// The points read from `source` by `plan` as records, or the message of the failure.
 Outcome Read(ByteSource& source, const PointsReadingPlan& plan) {
   Outcome outcome;
   try {
-    outcome.points = ReadPointsWithPlan(source, kName, plan);
-  } catch (const DataError& error) {
-    outcome.message = error.what();
-  }
-  return outcome;
-}
-
-/// The same, into the columns of a report's table, given back as records.
-Outcome ReadTable(ByteSource& source, const PointsReadingPlan& plan) {
-  Outcome outcome;
-  try {
-    const PointTable table = ReadPointTableWithPlan(source, kName, plan);
+    const PointTable table = ReadPoints(source, kName, plan);
     for (const PointResult point : table) {
       outcome.points.push_back({point.raw, point.referenceMass, point.line});
     }
@@ -329,11 +319,12 @@ TEST(PointsReadingTest, RandomTextsReadTheSameInBlocksOnAnyNumberOfThreads) {
           << "text " << i << " in blocks of " << blockSize << " on " << workers << ": "
           << Visible(text);
     }
-    // Into a report's columns, in blocks and line by line.
+    // From a source of short reads, in blocks and line by line.
     for (const PointsReadingPlan& plan : {BlockPlan(5, 3), PointsReadingPlan{}}) {
       ChoppySource source(text, 13, static_cast<unsigned>(i), SourceEnd::kEnd);
-      ASSERT_TRUE(SameOutcome(expected, ReadTable(source, plan)))
-          << "text " << i << " as a table in blocks of " << plan.blockSize << ": " << Visible(text);
+      ASSERT_TRUE(SameOutcome(expected, Read(source, plan)))
+          << "text " << i << " in reads of 13 bytes, blocks of " << plan.blockSize << ": "
+          << Visible(text);
     }
   }
   // Both kinds of outcome were compared many times.
@@ -355,8 +346,6 @@ TEST(PointsReadingTest, ALargeTextReadsTheSameByTheDefaultPlan) {
   EXPECT_TRUE(SameOutcome(expected, Read(whole, DefaultPointsReadingPlan())));
   ChoppySource piped(text, 65536, 3, SourceEnd::kEnd);
   EXPECT_TRUE(SameOutcome(expected, Read(piped, BlockPlan(100000, 8))));
-  ChoppySource intoTable(text, std::size_t{1} << 20, 5, SourceEnd::kEnd);
-  EXPECT_TRUE(SameOutcome(expected, ReadTable(intoTable, DefaultPointsReadingPlan())));
 
   // A fault near the end, after blocks that were all fine.
   const std::string faulty = text + "1,2\n3,x\n4,5\n";
@@ -381,8 +370,7 @@ TEST(PointsReadingTest, TheSourcesSizeOnlyMakesRoomForThePoints) {
   for (const std::uint64_t hint : {std::uint64_t{0}, size, size / 10, size * 10, size * 1000}) {
     ChoppySource source(text, std::size_t{1} << 20, 6, SourceEnd::kEnd, hint);
     PointTable table;
-    ASSERT_NO_THROW(table = ReadPointTableWithPlan(source, kName, BlockPlan(16384, 2)))
-        << "hint " << hint;
+    ASSERT_NO_THROW(table = ReadPoints(source, kName, BlockPlan(16384, 2))) << "hint " << hint;
     Outcome outcome;
     for (const PointResult point : table) {
       outcome.points.push_back({point.raw, point.referenceMass, point.line});

@@ -71,4 +71,11 @@ class TAVIX_QMF_API CQMF : public virtual IObject {
 /// before and after a test to prove that nothing was left behind.
 TAVIX_QMF_API std::size_t GetLiveObjectCount() noexcept;
 
+/// The file that the reference-count log (the environment variable TAVIX_QMF_REFCOUNT_LOG, read
+/// when the library loads) appends to; empty when the log is off or goes to standard error. The
+/// file is opened at the first logged event (never truncated, never through a link at its end,
+/// made readable by its owner only), so a host may refuse it first when it is one of the host's
+/// own files.
+TAVIX_QMF_API std::string GetRefCountLogFile();
+
 }  // namespace Tavix::QMF
