@@ -67,6 +67,13 @@ Bounds ParseBounds(std::string_view option, std::string_view text) {
   return Bounds{values[0], values[1]};
 }
 
+OptionSpec FlightTimesInMzArrayOption(bool& inMzArray) {
+  return FlagOption("--flight-times-in-mz-array",
+                    "mzML: the flight times [ns] stand in each spectrum's m/z array, not in a "
+                    "'flight time' non-standard data array.",
+                    [&inMzArray] { inMzArray = true; });
+}
+
 OptionSpec ModelOption(TimeLawModel& model) {
   return ValueOption("--model", "tof1|tof2|mz",
                      "The time law: tof1, t = c1 + c2*sqrt(m) + c3*m, or tof2, which adds "

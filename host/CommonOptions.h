@@ -34,6 +34,9 @@ void CheckValueCount(std::string_view option, const std::vector<double>& values,
 /// Reads "LO,HI" with LO <= HI.
 Bounds ParseBounds(std::string_view option, std::string_view text);
 
+/// --flight-times-in-mz-array, for mzML peaks whose m/z array holds flight times.
+OptionSpec FlightTimesInMzArrayOption(bool& inMzArray);
+
 /// --model tof1|tof2|mz.
 OptionSpec ModelOption(TimeLawModel& model);
 

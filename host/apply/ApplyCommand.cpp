@@ -47,12 +47,7 @@ CommandSpec DeclareApplyCommand(ApplyRequest& request, std::function<void()> cho
       "(none for --model mz)."));
   spec.options.push_back(HPCOption(request.hpc));
   spec.options.push_back(RawBoundsOption(request.rawBounds, " and written with an empty m/z."));
-  spec.options.push_back(FlagOption(
-      "--flight-times-in-mz-array",
-      "mzML with --model tof1|tof2: the flight times [ns] stand in each spectrum's m/z array "
-      "(not in a 'flight time' array); the m/z array gets the masses, the flight times are kept "
-      "in a flight-time array.",
-      [&request] { request.flightTimesInMzArray = true; }));
+  spec.options.push_back(FlightTimesInMzArrayOption(request.flightTimesInMzArray));
   spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
   spec.finish = [&request, chosen = std::move(chosen)] {
     if (request.constants.empty() && request.model != TimeLawModel::kMz) {

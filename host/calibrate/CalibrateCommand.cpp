@@ -37,7 +37,8 @@ struct CalibrateInputs {
 CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::string& tablePath) {
   CalibrateInputs inputs;
   if (tablePath == Platform::kStandardStreamPath) {
-    inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
+    inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr,
+                                      kCalibrateChunkPeaks, request.mzml);
     inputs.calibrants = ReadCalibrantTable(tablePath);
     inputs.components.emplace(LoadCalibrationComponents(request.moduleDirectory));
     return inputs;
@@ -52,8 +53,10 @@ CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::
   std::optional<CalibrateReadAhead> readAhead;
   if (!deferred) readAhead.emplace(request, inputs.calibrants, *inputs.components);
   inputs.peaks = readAhead ? ReadCalibratePeaks(request.peaksPath, readAhead->NearRanges(),
-                                                readAhead->RunConsumer())
-                           : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
+                                                readAhead->RunConsumer(), kCalibrateChunkPeaks,
+                                                request.mzml)
+                           : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr,
+                                                kCalibrateChunkPeaks, request.mzml);
   if (deferred) std::rethrow_exception(deferred);
   return inputs;
 }
@@ -69,7 +72,8 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.options.push_back(
       ValueOption("--peaks", "FILE",
                   "The observed peaks: CSV with the header raw or raw,intensity, then one flight "
-                  "time [ns] (and intensity) per line, in any order.",
+                  "time [ns] (and intensity) per line, in any order; or mzML (told by its "
+                  "content), the peaks of one spectrum (--spectrum).",
                   [&request](const std::string& value) { request.peaksPath = value; })
           .Required()
           .NonEmpty("file name"));
@@ -81,6 +85,14 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
                   [&request](const std::string& value) { request.calibrants = value; })
           .Required()
           .NonEmpty("table name"));
+  spec.options.push_back(
+      ValueOption("--spectrum", "INDEX|ID|all",
+                  "mzML peaks: the spectrum at INDEX (from 0) or with the id ID (default the "
+                  "first), or all spectra merged (peaks within 2.5 ppm of flight time become one, "
+                  "intensity-weighted).",
+                  [&request](const std::string& value) { request.mzml.spectrum = value; })
+          .NonEmpty("spectrum"));
+  spec.options.push_back(FlightTimesInMzArrayOption(request.mzml.flightTimesInMzArray));
   spec.options.push_back(ModelOption(request.model));
   spec.options.push_back(
       ConstantsOption(request.constants,
