@@ -52,11 +52,11 @@ CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::
   }
   std::optional<CalibrateReadAhead> readAhead;
   if (!deferred) readAhead.emplace(request, inputs.calibrants, *inputs.components);
-  inputs.peaks = readAhead ? ReadCalibratePeaks(request.peaksPath, readAhead->NearRanges(),
-                                                readAhead->RunConsumer(), kCalibrateChunkPeaks,
-                                                request.mzml)
-                           : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr,
-                                                kCalibrateChunkPeaks, request.mzml);
+  inputs.peaks =
+      readAhead ? ReadCalibratePeaks(request.peaksPath, readAhead->NearRanges(),
+                                     readAhead->RunConsumer(), kCalibrateChunkPeaks, request.mzml)
+                : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr, kCalibrateChunkPeaks,
+                                     request.mzml);
   if (deferred) std::rethrow_exception(deferred);
   return inputs;
 }

@@ -70,7 +70,8 @@ CollectedPeaks ReadCalibratePeaks(const std::string& path,
       std::vector<Peak> chunk;
       for (std::size_t first = 0; first < peaks.size(); first += chunkPeaks) {
         chunk.assign(peaks.begin() + static_cast<std::ptrdiff_t>(first),
-                     peaks.begin() + static_cast<std::ptrdiff_t>(std::min(peaks.size(), first + chunkPeaks)));
+                     peaks.begin() +
+                         static_cast<std::ptrdiff_t>(std::min(peaks.size(), first + chunkPeaks)));
         collector.Add(chunk);
       }
       return std::move(collector).Finish();

@@ -26,11 +26,11 @@ void AppendPeaks(const std::string& name, const MzmlRecord& spectrum, bool inMzA
   const MzmlBinaryArray* times =
       spectrum.FindArray(inMzArray ? MzmlArrayKind::kMz : MzmlArrayKind::kFlightTime);
   if (times == nullptr) {
-    throw DataError(Where(name, spectrum) + " has no flight times: " +
-                    (inMzArray ? std::string("no m/z array")
-                               : std::string("no non-standard data array '") +
-                                     MzmlTerms::kFlightTimeArrayName +
-                                     "' (with --flight-times-in-mz-array the m/z array holds them)"));
+    throw DataError(
+        Where(name, spectrum) + " has no flight times: " +
+        (inMzArray ? std::string("no m/z array")
+                   : std::string("no non-standard data array '") + MzmlTerms::kFlightTimeArrayName +
+                         "' (with --flight-times-in-mz-array the m/z array holds them)"));
   }
   if (!inMzArray && !times->unitAccession.empty() &&
       times->unitAccession != MzmlTerms::kUnitNanosecond) {
@@ -40,8 +40,8 @@ void AppendPeaks(const std::string& name, const MzmlRecord& spectrum, bool inMzA
   const MzmlBinaryArray* intensities = spectrum.FindArray(MzmlArrayKind::kIntensity);
   for (std::size_t i = 0; i < times->values.size(); ++i) {
     const double raw = times->values[i];
-    const double intensity = intensities != nullptr ? intensities->values[i]
-                                                    : std::numeric_limits<double>::quiet_NaN();
+    const double intensity =
+        intensities != nullptr ? intensities->values[i] : std::numeric_limits<double>::quiet_NaN();
     if (!std::isfinite(raw)) {
       throw DataError(Where(name, spectrum) + ": peak " + std::to_string(i + 1) +
                       ": the flight time " + FormatShortest(raw) + " is not finite");
@@ -61,7 +61,8 @@ std::vector<Peak> MergeAcrossSpectra(std::vector<Peak> peaks) {
                    [](const Peak& a, const Peak& b) { return a.raw < b.raw; });
   std::vector<Peak> merged;
   for (std::size_t first = 0; first < peaks.size();) {
-    const double limit = peaks[first].raw + std::fabs(peaks[first].raw) * kMergeFlightTimePpm * kPerMillion;
+    const double limit =
+        peaks[first].raw + std::fabs(peaks[first].raw) * kMergeFlightTimePpm * kPerMillion;
     std::size_t last = first;
     double weight = 0.0;
     double weighted = 0.0;
@@ -75,9 +76,8 @@ std::vector<Peak> MergeAcrossSpectra(std::vector<Peak> peaks) {
     }
     const double count = static_cast<double>(last - first);
     const double raw = weight > 0.0 ? weighted / weight : sum / count;
-    const double intensity = std::isnan(peaks[first].intensity)
-                                 ? std::numeric_limits<double>::quiet_NaN()
-                                 : weight;
+    const double intensity =
+        std::isnan(peaks[first].intensity) ? std::numeric_limits<double>::quiet_NaN() : weight;
     merged.push_back(Peak{raw, intensity, merged.size() + 1});
     first = last;
   }
@@ -118,8 +118,8 @@ std::vector<Peak> ReadMzmlPeaks(ByteSource& source, const std::string& name,
   }
   if (position == 0) throw DataError(name + ": the file holds no spectrum");
   if (byPosition) {
-    throw DataError(name + ": there is no spectrum " + std::to_string(wanted) + " (the file holds " +
-                    std::to_string(position) + ", counted from 0)");
+    throw DataError(name + ": there is no spectrum " + std::to_string(wanted) +
+                    " (the file holds " + std::to_string(position) + ", counted from 0)");
   }
   throw DataError(name + ": no spectrum has the id " + QuoteForMessage(selection.spectrum));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MzmlChecks.h"
 #include "MzmlSamples.h"
 #include "host/io/ByteSource.h"
 #include "host/io/InputFile.h"
@@ -59,40 +60,6 @@ std::vector<MzmlRecord> ReadAll(const std::string& text) {
   MzmlRecord record;
   while (reader.Next(record)) records.push_back(record);
   return records;
-}
-
-/// Checks an indexed document's index: every offset points at the start tag of the record it
-/// names, the index list stands where indexListOffset says, and fileChecksum is the SHA-1 of
-/// everything up to and including "<fileChecksum>". Returns how many offsets there were.
-std::size_t CheckIndex(const std::string& text) {
-  std::smatch match;
-  EXPECT_TRUE(
-      std::regex_search(text, match, std::regex("<indexListOffset>(\\d+)</indexListOffset>")));
-  if (match.empty()) return 0;
-  const std::size_t listOffset = std::stoul(match[1]);
-  EXPECT_EQ(text.compare(listOffset, 10, "<indexList"), 0);
-  std::size_t count = 0;
-  const std::regex entry("<index name=\"(\\w+)\">|<offset idRef=\"([^\"]*)\">(\\d+)</offset>");
-  std::string kind;
-  for (auto it =
-           std::sregex_iterator(text.begin() + static_cast<long>(listOffset), text.end(), entry);
-       it != std::sregex_iterator(); ++it) {
-    if ((*it)[1].matched) {
-      kind = (*it)[1];
-      continue;
-    }
-    const std::size_t offset = std::stoul((*it)[3]);
-    const std::string tag = text.substr(offset, text.find('>', offset) - offset);
-    EXPECT_EQ(tag.compare(0, kind.size() + 1, "<" + kind), 0) << (*it)[2];
-    EXPECT_THAT(tag, HasSubstr("id=\"" + std::string((*it)[2]) + "\"")) << (*it)[2];
-    ++count;
-  }
-  const std::string opening = "<fileChecksum>";
-  const std::size_t checksum = text.find(opening) + opening.size();
-  Sha1 digest;
-  digest.Update(text.data(), checksum);
-  EXPECT_EQ(text.substr(checksum, 40), digest.FinishHex());
-  return count;
 }
 
 const std::vector<double> kMz = {100.125, 250.5, 999.999999, 1500.0};
