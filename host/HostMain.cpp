@@ -10,20 +10,13 @@
 #include "host/CommandLine.h"
 #include "host/support/Failures.h"
 #include "host/support/OutOfMemory.h"
+#include "host/text/TerminalText.h"
 
 namespace Tavix::Host {
 namespace {
 
 constexpr const char* kErrorPrefix = "tavix-calib: error: ";
 constexpr const char* kWarningPrefix = "tavix-calib: warning: ";
-
-/// Messages of components may carry line breaks; the host prints each message as one line.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
 
 /// Hands what is left to the stream on and throws when anything written to it was lost.
 void FinishOutput(std::ostream& out) {
@@ -40,26 +33,26 @@ int RunHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (command.run) {
       // Every warning is one line on standard error, after what the command printed.
       const WarningSink warn = [&err](const std::string& warning) {
-        err << kWarningPrefix << OneLine(warning) << '\n';
+        err << kWarningPrefix << TerminalLine(warning) << '\n';
       };
       code = command.run(out, warn);
     }
     FinishOutput(out);
   } catch (const UsageError& error) {
-    err << kErrorPrefix << OneLine(error.what()) << '\n';
+    err << kErrorPrefix << TerminalLine(error.what()) << '\n';
     return kExitUsageError;
   } catch (const DataError& error) {
-    err << kErrorPrefix << OneLine(error.what()) << '\n';
+    err << kErrorPrefix << TerminalLine(error.what()) << '\n';
     return kExitDataError;
   } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
-    err << kErrorPrefix << "a component failed: " << OneLine(exception->GetMessage()) << '\n';
+    err << kErrorPrefix << "a component failed: " << TerminalLine(exception->GetMessage()) << '\n';
     return kExitDataError;
   } catch (const std::bad_alloc&) {
     // The last resort: steps that know what they were doing say so themselves (OutOfMemory.h).
     err << kErrorPrefix << "out of memory while running the command\n";
     return kExitDataError;
   } catch (const std::exception& error) {
-    err << kErrorPrefix << OneLine(error.what()) << '\n';
+    err << kErrorPrefix << TerminalLine(error.what()) << '\n';
     return kExitDataError;
   }
   return code;

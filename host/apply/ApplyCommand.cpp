@@ -17,6 +17,7 @@
 #include "host/support/Failures.h"
 #include "host/support/OutOfMemory.h"
 #include "host/text/NumberText.h"
+#include "host/text/TerminalText.h"
 
 namespace Tavix::Host {
 
@@ -130,8 +131,8 @@ int ApplyToMzml(const ApplyRequest& request, ByteSource& input, const std::strin
   });
   calibrated.Flush();
   if (request.outPath != Platform::kStandardStreamPath) {
-    out << "Calibrated " << summary.spectra << " spectra of " << name << " into " << request.outPath
-        << " (" << ModelName(request.model) << "; " << summary.values << " m/z values";
+    out << "Calibrated " << summary.spectra << " spectra of " << EscapeForTerminal(name)
+        << " into " << EscapeForTerminal(request.outPath) << " (" << ModelName(request.model) << "; " << summary.values << " m/z values";
     if (request.model == TimeLawModel::kMz)
       out << ", " << summary.precursorValues << " precursor m/z";
     out << "; " << summary.refused << " refused by the chain, written as NaN)\n";
@@ -182,9 +183,9 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
 
   // When standard output is the output file, the rows are all it gets.
   if (request.outPath != Platform::kStandardStreamPath) {
-    out << "Calibrated " << summary.peaks << " peaks of " << peaks.Name() << " into "
-        << request.outPath << " (" << ModelName(request.model) << "; " << summary.refused
-        << " refused by the chain, written with an empty m/z)\n";
+    out << "Calibrated " << summary.peaks << " peaks of " << EscapeForTerminal(peaks.Name())
+        << " into " << EscapeForTerminal(request.outPath) << " (" << ModelName(request.model)
+        << "; " << summary.refused << " refused by the chain, written with an empty m/z)\n";
   }
   files.CommitAfter(out);
   if (summary.refused > 0) {

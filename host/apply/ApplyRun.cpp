@@ -12,6 +12,7 @@
 #include "host/support/Failures.h"
 #include "host/text/BufferedOutput.h"
 #include "host/text/ChunkedFormatting.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 namespace {
@@ -20,12 +21,11 @@ using ExceptionPtr = QMF::CQMFPtr<QMF::IException>;
 
 /// Decimals of the m/z: 10 nDa, 1e-5 ppm at m/z 1000, far below what any calibration resolves.
 constexpr int kMassDecimals = 8;
-/// Room for one line: two shortest doubles (at most 24 characters each), a comma, a newline.
-constexpr std::size_t kLineCapacity = 64;
+/// Room for one line: two shortest doubles (with the room their writer uses), a comma, a
+/// newline.
+constexpr std::size_t kLineCapacity = 2 * kShortestTextCapacity + 2;
 
-char* PutNumber(char* out, double value) {
-  return std::to_chars(out, out + kLineCapacity / 2, value).ptr;
-}
+char* PutNumber(char* out, double value) { return WriteShortest(out, value); }
 
 /// 10^kMassDecimals.
 constexpr double kMassScale = 1e8;
@@ -43,7 +43,7 @@ constexpr std::uint64_t kDecimalBase = 10;
 char* PutMass(char* out, double mass) {
   if (!(mass >= 0.0 && mass < kLargestFixedMass)) return PutNumber(out, mass);
   const auto scaled = static_cast<std::uint64_t>(std::llround(mass * kMassScale));
-  out = std::to_chars(out, out + kLineCapacity / 2, scaled / kMassScaleInteger).ptr;
+  out = std::to_chars(out, out + kShortestTextCapacity, scaled / kMassScaleInteger).ptr;
   *out++ = '.';
   std::uint64_t fraction = scaled % kMassScaleInteger;
   for (int digit = kMassDecimals - 1; digit >= 0; --digit) {

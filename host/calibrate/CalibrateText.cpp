@@ -5,19 +5,15 @@
 
 #include "host/calibrate/OutlierRejection.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
+#include "host/text/TerminalText.h"
 #include "host/text/TextTable.h"
 
 namespace Tavix::Host {
 namespace {
 
-/// Decimals as in the report of `report`: flight times to 0.1 ps, masses to 1 µDa, errors to
-/// 0.001 ppm.
-constexpr int kRawDecimals = 4;
-constexpr int kMassDecimals = 6;
-constexpr int kPpmDecimals = 3;
+/// The match windows to 0.1 ppm: they are widths a person chose or the matching widened to.
 constexpr int kWindowDecimals = 1;
-constexpr std::size_t kIndent = 2;
-constexpr std::size_t kColumnGap = 3;
 constexpr const char* kNoValue = "-";
 constexpr const char* kPlusMinus = "\xC2\xB1";
 
@@ -28,15 +24,6 @@ std::string Fixed(double value, int decimals) {
 std::string SignedPpm(double value) {
   if (!std::isfinite(value)) return kNoValue;
   return (value > 0.0 ? "+" : "") + FormatFixed(value, kPpmDecimals);
-}
-
-std::string ConstantLines(const std::vector<double>& constants) {
-  std::string text;
-  for (std::size_t j = 0; j < constants.size(); ++j) {
-    text += "  c" + std::to_string(j + 1) + " = " + FormatShortest(constants[j]) + " " +
-            ConstantUnit(j) + "\n";
-  }
-  return text;
 }
 
 std::string Unbiased(const CalibrationFigures& figures) {
@@ -71,9 +58,9 @@ std::string FormatConstantsLine(const std::vector<double>& constants) {
 }
 
 std::string FormatCalibrateText(const CalibrateResult& result) {
-  std::string text = "Calibration from peaks: " + result.peaksSource + " (" +
+  std::string text = "Calibration from peaks: " + EscapeForTerminal(result.peaksSource) + " (" +
                      std::to_string(result.peakCount) + " peaks)\n";
-  text += "Calibrants: " + result.calibrantsSource + " (" +
+  text += "Calibrants: " + EscapeForTerminal(result.calibrantsSource) + " (" +
           std::to_string(result.calibrants.size()) +
           " calibrants: " + std::to_string(result.usedCount) + " used, " +
           std::to_string(result.excludedCount) + " excluded, " +
@@ -115,7 +102,7 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
          Fixed(calibrant.massBefore, kMassDecimals), SignedPpm(calibrant.errorBeforePpm),
          Fixed(calibrant.massAfter, kMassDecimals), SignedPpm(calibrant.errorAfterPpm), status});
   }
-  text += table.Format(kIndent, kColumnGap);
+  text += table.Format(kReportIndent, kReportColumnGap);
 
   text += "\nFigures on the " + std::to_string(result.usedCount) +
           " calibrants used (stdDev, stdDevPpm: divisor n - 1; stdDevPpmUnbiased: divisor n - k, "
@@ -134,7 +121,7 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
   figures.AddRow({"median [ppm]", SignedPpm(before.spread.median), SignedPpm(after.spread.median)});
   figures.AddRow({"MAD x 1.4826 [ppm]", Fixed(before.spread.ScaledMad(), kPpmDecimals),
                   Fixed(after.spread.ScaledMad(), kPpmDecimals)});
-  text += figures.Format(kIndent, kColumnGap);
+  text += figures.Format(kReportIndent, kReportColumnGap);
   text += "\nLeave-one-out error: " +
           (std::isfinite(result.leaveOneOutPpm)
                ? FormatFixed(result.leaveOneOutPpm, kPpmDecimals) + " ppm"

@@ -6,11 +6,11 @@
 #include "host/calibrate/LeaveOneOut.h"
 #include "host/fit/TimeLawFit.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
 
 namespace Tavix::Host {
 namespace {
 
-constexpr int kPpmDecimals = 3;
 constexpr double kPercent = 100.0;
 
 std::string NameOf(const CalibrateResult& result, const CalibrantResult& calibrant) {

@@ -1,22 +1,17 @@
 // The `types` command: every component type of the loaded modules' factories.
 #include "host/components/TypeListing.h"
 
-#include <algorithm>
-#include <array>
-
 #include "Tavix/QMF/Collections.h"
 #include "Tavix/QMF/IType.h"
 #include "host/support/Failures.h"
+#include "host/text/TextTable.h"
 
 namespace Tavix::Host {
 namespace {
 
-constexpr std::size_t kColumns = 4;
+/// Spaces between the columns; the table stands at the left margin.
 constexpr std::size_t kColumnGap = 2;
-
-std::string PadRight(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
+constexpr std::size_t kNoIndent = 0;
 
 }  // namespace
 
@@ -43,25 +38,15 @@ std::vector<TypeEntry> ListTypes(const std::vector<QMF::CQMFPtr<QMF::IObjectFact
 }
 
 std::string FormatTypeTable(const std::vector<TypeEntry>& entries) {
-  using Row = std::array<std::string, kColumns>;
-  std::vector<Row> rows{{"full name", "identifier", "version", "library"}};
+  TextTable table({{"full name", Alignment::kLeft},
+                   {"identifier", Alignment::kLeft},
+                   {"version", Alignment::kLeft},
+                   {"library", Alignment::kLeft}});
   for (const TypeEntry& entry : entries) {
-    rows.push_back({entry.fullName, entry.identifier, entry.version.empty() ? "-" : entry.version,
-                    entry.library});
+    table.AddRow({entry.fullName, entry.identifier, entry.version.empty() ? "-" : entry.version,
+                  entry.library});
   }
-  std::array<std::size_t, kColumns> widths{};
-  for (const Row& row : rows) {
-    for (std::size_t c = 0; c < kColumns; ++c) widths[c] = std::max(widths[c], row[c].size());
-  }
-  std::string text;
-  for (const Row& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < kColumns; ++c) {
-      line += c + 1 < kColumns ? PadRight(row[c], widths[c] + kColumnGap) : row[c];
-    }
-    text += line + '\n';
-  }
-  return text;
+  return table.Format(kNoIndent, kColumnGap);
 }
 
 }  // namespace Tavix::Host

@@ -2,12 +2,13 @@
 #include "host/fit/TimeLawFit.h"
 
 #include <Eigen/Core>
+#include <Eigen/QR>
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <set>
 
 #include "host/fit/HouseholderQR.h"
-#include "host/support/ConcurrentTasks.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -20,13 +21,61 @@ namespace {
 /// the smallest is about 1.8e-3).
 constexpr double kRankTolerance = 1e-12;
 
-/// Rows from which the design matrix's columns are built on threads of their own: below it,
-/// starting the threads costs more than building the columns (a calibrate run fits about a
-/// hundred points a few hundred times, each fit then paying for two thread starts).
-constexpr std::size_t kRowsForColumnThreads = 1 << 16;
+/// Rows from which the fit streams through the points block by block instead of building the
+/// whole design matrix (for a million TOF2 points, 40 MB of fresh memory and five passes over
+/// it). Below it, the fits of calibrate (some hundred points, a few hundred times) keep the
+/// column-pivoting QR of the whole matrix, and its bits.
+constexpr std::size_t kRowsForStreamingFit = 1 << 16;
+/// Rows of a block of the streaming fit: the block and the triangle above it stay in the cache.
+constexpr Eigen::Index kStreamBlockRows = 1024;
 
 std::size_t CountDistinct(const std::vector<double>& values) {
   return std::set<double>(values.begin(), values.end()).size();
+}
+
+/// The norm of each term's column, sqrt of the sum of the squared terms, in one pass.
+Eigen::VectorXd TermColumnNorms(const std::vector<double>& masses, Eigen::Index columns) {
+  Eigen::VectorXd sums = Eigen::VectorXd::Zero(columns);
+  for (const double mass : masses) {
+    for (Eigen::Index j = 0; j < columns; ++j) {
+      const double term = LawTerm(static_cast<std::size_t>(j), mass);
+      sums(j) += term * term;
+    }
+  }
+  return sums.cwiseSqrt();
+}
+
+/// The triangular factor R and Qᵀ·times of the scaled design matrix (column j the law's term j
+/// over `scales(j)`), without the matrix: each block of rows is stacked under the R of the rows
+/// before it and that stack decomposed by Householder reflections, whose R is the R of all rows
+/// so far (a QR of the rows in turn, the unpivoted factor of the whole matrix up to the signs
+/// of its rows).
+void StreamTriangle(const std::vector<double>& raws, const std::vector<double>& masses,
+                    const Eigen::VectorXd& scales, Eigen::MatrixXd& r, Eigen::VectorXd& qtTimes) {
+  const Eigen::Index columns = scales.size();
+  const auto rows = static_cast<Eigen::Index>(raws.size());
+  Eigen::MatrixXd stack(columns + kStreamBlockRows, columns);
+  Eigen::VectorXd rhs(columns + kStreamBlockRows);
+  r.setZero(columns, columns);
+  qtTimes.setZero(columns);
+  for (Eigen::Index first = 0; first < rows; first += kStreamBlockRows) {
+    const Eigen::Index blockRows = std::min(kStreamBlockRows, rows - first);
+    stack.topRows(columns) = r;
+    rhs.head(columns) = qtTimes;
+    for (Eigen::Index i = 0; i < blockRows; ++i) {
+      const double mass = masses[static_cast<std::size_t>(first + i)];
+      for (Eigen::Index j = 0; j < columns; ++j) {
+        stack(columns + i, j) = LawTerm(static_cast<std::size_t>(j), mass) / scales(j);
+      }
+      rhs(columns + i) = raws[static_cast<std::size_t>(first + i)];
+    }
+    Eigen::Ref<Eigen::MatrixXd> block = stack.topRows(columns + blockRows);
+    const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(block);
+    auto blockRhs = rhs.head(columns + blockRows);
+    blockRhs.applyOnTheLeft(qr.householderQ().adjoint());
+    r = block.topRows(columns).triangularView<Eigen::Upper>();
+    qtTimes = blockRhs.head(columns);
+  }
 }
 
 }  // namespace
@@ -61,45 +110,60 @@ TimeLawFitResult FitTimeLaw(TimeLawModel model, const std::vector<double>& raws,
   assert(referenceMasses.size() == raws.size());
   const auto rows = static_cast<Eigen::Index>(raws.size());
   const auto columns = static_cast<Eigen::Index>(constantCount);
-  Eigen::MatrixXd design(rows, columns);
-  // A column per thread: the columns are independent, and a million rows are mostly the cost of
-  // the system mapping in the matrix's fresh pages, which threads do side by side. A small
-  // system is built in turn on this thread, as starting threads would cost more than it.
-  const auto buildColumn = [&](std::size_t j) {
-    LawTermColumn(j, referenceMasses, design.col(static_cast<Eigen::Index>(j)).data());
-  };
-  if (raws.size() >= kRowsForColumnThreads) {
-    RunConcurrently(static_cast<std::size_t>(columns), buildColumn);
-  } else {
-    for (std::size_t j = 0; j < static_cast<std::size_t>(columns); ++j) buildColumn(j);
-  }
-  // The flight times are the observations as they stand, without a copy.
-  const Eigen::Map<const Eigen::VectorXd> times(raws.data(), rows);
   // Scaling every column to unit norm makes the pivots comparable between terms whose sizes
   // differ by many orders of magnitude (1 against m^2), so that the rank test means something.
-  Eigen::VectorXd scales(columns);
-  for (Eigen::Index j = 0; j < columns; ++j) {
-    scales(j) = design.col(j).norm();
-    if (!std::isfinite(scales(j)) || !(scales(j) > 0.0)) {
+  const auto checkScale = [&](double scale) {
+    if (!std::isfinite(scale) || !(scale > 0.0)) {
       throw DataError(sourceName + ": the reference masses are too large to fit " + what +
                       " in double precision");
     }
-    design.col(j) /= scales(j);
-  }
+  };
+  const auto checkRank = [&](const InPlaceHouseholderQR& qr) {
+    const auto rank = static_cast<std::size_t>(qr.rank());
+    if (rank < constantCount) {
+      throw DataError(sourceName + ": the points do not determine " + what +
+                      ": the fit is rank deficient (rank " + std::to_string(rank) + " of " +
+                      std::to_string(constantCount) + "; " +
+                      std::to_string(CountDistinct(referenceMasses)) +
+                      " distinct reference masses)");
+    }
+    return rank;
+  };
 
-  // Decomposed in place: the design matrix is the largest allocation of a large fit, and a copy
-  // would double it; InPlaceHouseholderQR also spares the temporaries of its height that
-  // Eigen's decomposition allocates per reflector, with the same bits.
-  InPlaceHouseholderQR qr(design);
-  qr.setThreshold(kRankTolerance);
-  const auto rank = static_cast<std::size_t>(qr.rank());
-  if (rank < constantCount) {
-    throw DataError(sourceName + ": the points do not determine " + what +
-                    ": the fit is rank deficient (rank " + std::to_string(rank) + " of " +
-                    std::to_string(constantCount) + "; " +
-                    std::to_string(CountDistinct(referenceMasses)) + " distinct reference masses)");
+  Eigen::VectorXd scales(columns);
+  Eigen::VectorXd scaledSolution;
+  std::size_t rank = 0;
+  if (raws.size() >= kRowsForStreamingFit) {
+    // The points in blocks: R and Qᵀ·times of the whole matrix, then the column-pivoting QR of R
+    // (R has the whole matrix's column norms and pivots) for the rank test and the solution.
+    scales = TermColumnNorms(referenceMasses, columns);
+    for (Eigen::Index j = 0; j < columns; ++j) checkScale(scales(j));
+    Eigen::MatrixXd r;
+    Eigen::VectorXd qtTimes;
+    StreamTriangle(raws, referenceMasses, scales, r, qtTimes);
+    InPlaceHouseholderQR qr(r);
+    qr.setThreshold(kRankTolerance);
+    rank = checkRank(qr);
+    scaledSolution = qr.solve(qtTimes);
+  } else {
+    Eigen::MatrixXd design(rows, columns);
+    for (Eigen::Index j = 0; j < columns; ++j) {
+      LawTermColumn(static_cast<std::size_t>(j), referenceMasses, design.col(j).data());
+    }
+    // The flight times are the observations as they stand, without a copy.
+    const Eigen::Map<const Eigen::VectorXd> times(raws.data(), rows);
+    for (Eigen::Index j = 0; j < columns; ++j) {
+      scales(j) = design.col(j).norm();
+      checkScale(scales(j));
+      design.col(j) /= scales(j);
+    }
+    // Decomposed in place: InPlaceHouseholderQR spares the temporaries of the matrix's height
+    // that Eigen's decomposition allocates per reflector, with the same bits.
+    InPlaceHouseholderQR qr(design);
+    qr.setThreshold(kRankTolerance);
+    rank = checkRank(qr);
+    scaledSolution = qr.solve(times);
   }
-  const Eigen::VectorXd scaledSolution = qr.solve(times);
 
   TimeLawFitResult result;
   result.rank = rank;

@@ -43,8 +43,7 @@ bool ReadPlainNumbers(std::string_view line, std::size_t count, CsvFields& field
   for (std::size_t i = 0; i < count; ++i) {
     if (position == end || !StartsPlainNumber(std::string_view(position, 1))) return false;
     double value = 0.0;
-    const std::from_chars_result result =
-        std::from_chars(position, end, value, std::chars_format::general);
+    const std::from_chars_result result = ParseDouble(position, end, value);
     if (result.ec != std::errc() || !std::isfinite(value)) return false;
     fields.field[i] = std::string_view(position, static_cast<std::size_t>(result.ptr - position));
     fields.number[i] = value;
@@ -184,8 +183,7 @@ double CsvRows::Number(std::string_view field, const char* what) const {
   // goes through it, so that every form is accepted or refused as it decides.
   if (StartsPlainNumber(field)) {
     const char* const end = field.data() + field.size();
-    const std::from_chars_result quick =
-        std::from_chars(field.data(), end, value, std::chars_format::general);
+    const std::from_chars_result quick = ParseDouble(field.data(), end, value);
     if (quick.ec == std::errc() && quick.ptr == end && std::isfinite(value)) return value;
   }
   const NumberStatus status = ParseFiniteDouble(field, value);

@@ -4,7 +4,9 @@
 #include <cassert>
 #include <cmath>
 
+#include "host/plot/PlotStyle.h"
 #include "host/text/NumberText.h"
+#include "host/text/Utf8Text.h"
 
 namespace Tavix::Host {
 namespace {
@@ -13,6 +15,9 @@ namespace {
 constexpr double kCoordinateScale = 100.0;
 /// Bytes below the space are control characters, which XML 1.0 text may not hold (but tab).
 constexpr unsigned char kFirstPrintableByte = 0x20;
+/// U+FFFE and U+FFFF in UTF-8: well-formed, but not characters that XML 1.0 documents may hold.
+constexpr std::string_view kNotXmlFFFE = "\xEF\xBF\xBE";
+constexpr std::string_view kNotXmlFFFF = "\xEF\xBF\xBF";
 
 }  // namespace
 
@@ -27,7 +32,23 @@ std::string SvgNumber(double value) {
 std::string EscapeXml(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= kFirstNonAsciiByte) {
+      // Readers refuse a document that is not UTF-8: each ill-formed part becomes U+FFFD, as
+      // in the JSON output, and so do the two code points XML does not allow.
+      std::size_t illFormed = 0;
+      const std::size_t length = Utf8SequenceLength(text.substr(i), illFormed);
+      const std::string_view sequence = text.substr(i, length);
+      if (length == 0 || sequence == kNotXmlFFFE || sequence == kNotXmlFFFF) {
+        escaped += kReplacementCharacter;
+      } else {
+        escaped += sequence;
+      }
+      i += length == 0 ? illFormed : length;
+      continue;
+    }
+    ++i;
     switch (c) {
       case '&':
         escaped += "&amp;";
@@ -46,6 +67,29 @@ std::string EscapeXml(std::string_view text) {
     }
   }
   return escaped;
+}
+
+std::string SvgDocumentStart(double width, double height) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+         SvgNumber(width) + "\" height=\"" + SvgNumber(height) + "\" viewBox=\"0 0 " +
+         SvgNumber(width) + " " + SvgNumber(height) +
+         "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n"
+         "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+}
+
+std::string SvgDocumentEnd() { return "</svg>\n"; }
+
+std::string SvgRect(double x, double y, double width, double height, std::string_view attributes) {
+  return "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(width) +
+         "\" height=\"" + SvgNumber(height) + "\" " + std::string(attributes) + "/>\n";
+}
+
+std::string SvgDot(double x, double y, const char* colour, std::string_view tooltip) {
+  std::string dot = "<circle cx=\"" + SvgNumber(x) + "\" cy=\"" + SvgNumber(y) + "\" r=\"" +
+                    SvgNumber(kDotRadius) + "\" fill=\"" + colour + "\"";
+  if (tooltip.empty()) return dot + "/>\n";
+  return dot + "><title>" + EscapeXml(tooltip) + "</title></circle>\n";
 }
 
 std::string SvgLine(double x1, double y1, double x2, double y2, const char* colour, double width) {

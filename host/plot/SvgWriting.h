@@ -1,4 +1,4 @@
-// Small writers of SVG elements and attribute values, shared by the parts of the residual plot.
+// Small writers of SVG elements and attribute values, shared by the host's plots.
 //
 //   svg += SvgLine(90, 430, 770, 430, "#333333", 1.0);
 //   svg += SvgText(430, 480, "middle", 13.0, "reference m/z [Da]");
@@ -14,9 +14,21 @@ namespace Tavix::Host {
 /// than as text an SVG reader refuses.
 std::string SvgNumber(double value);
 
-/// `text` with the XML special characters escaped and the control characters that XML 1.0 text
-/// may not hold (all but tab) left out.
+/// `text` with the XML special characters escaped, the control characters that XML 1.0 text
+/// may not hold (all but tab) left out, and every ill-formed UTF-8 part (and U+FFFE, U+FFFF)
+/// written as U+FFFD, so that the document is well-formed whatever a name holds.
 std::string EscapeXml(std::string_view text);
+
+/// The start of a self-contained SVG document of `width` by `height` pixels: the XML declaration,
+/// the <svg> element with the plots' font, and a white background. SvgDocumentEnd closes it.
+std::string SvgDocumentStart(double width, double height);
+std::string SvgDocumentEnd();
+
+/// A <rect> element; `attributes` (fill, stroke, ...) follow its geometry after a space.
+std::string SvgRect(double x, double y, double width, double height, std::string_view attributes);
+
+/// A filled <circle> of kDotRadius at (x, y); `tooltip`, when not empty, becomes its <title>.
+std::string SvgDot(double x, double y, const char* colour, std::string_view tooltip);
 
 /// A <line> element.
 std::string SvgLine(double x1, double y1, double x2, double y2, const char* colour, double width);

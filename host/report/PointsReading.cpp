@@ -19,6 +19,7 @@
 #include "host/io/CsvTable.h"
 #include "host/io/LineReader.h"
 #include "host/io/TextLines.h"
+#include "host/platform/UsableProcessors.h"
 #include "host/text/NumberText.h"
 
 namespace Tavix::Host {
@@ -394,7 +395,7 @@ void ReadWithPlan(ByteSource& source, const std::string& sourceName, const Point
 }  // namespace
 
 PointsReadingPlan DefaultPointsReadingPlan() {
-  const unsigned hardware = std::thread::hardware_concurrency();  // 0 when unknown
+  const unsigned hardware = Platform::UsableProcessorCount();
   PointsReadingPlan plan;
   plan.blockSize = kDefaultBlockSize;
   plan.workers = hardware >= 2 ? std::min(hardware, kMaxDefaultWorkers) : 0;

@@ -1,7 +1,12 @@
 // The calibration report as one JSON object.
 #include "host/report/ReportJson.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "host/text/BufferedOutput.h"
 #include "host/text/ChunkedFormatting.h"
@@ -22,26 +27,81 @@ const PointField kPointFields[] = {
     {"errorPpm", &PointTable::errorsPpm},
 };
 
-void PointObject(JsonWriter& json, const PointTable& points, std::size_t index) {
-  json.Element();
-  json.Open('{');
-  for (const PointField& field : kPointFields) {
-    json.Field(field.key);
-    json.Number((points.*field.values)[index]);
+constexpr std::size_t kFieldCount = std::size(kPointFields);
+
+/// The text of a point object around its numbers, as the writer lays it out at the array's
+/// depth: taken from the writer itself once (the layout does not depend on the values), so
+/// that each point is a few fixed-size copies and its numbers.
+class PointLayout {
+  /// A piece of layout, padded so that it is copied whole in one fixed-size copy: room for a
+  /// comma, a line end, the indentation of the points' depth (3 levels) and the longest key.
+  static constexpr std::size_t kPieceRoom = 48;
+  struct Piece {
+    char text[kPieceRoom] = {};
+    std::size_t size = 0;
+  };
+
+ public:
+  explicit PointLayout(const JsonWriter& json) {
+    for (const bool comma : {false, true}) {
+      BufferedOutput probe;
+      JsonWriter point = json.Continuation(probe, comma);
+      std::size_t mark = 0;
+      const auto take = [&](Piece& piece) {
+        const std::string_view text = probe.Text().substr(mark);
+        assert(text.size() <= kPieceRoom && "a point's layout piece fits its room");
+        piece.size = std::min(text.size(), kPieceRoom);
+        text.copy(piece.text, text.size());
+        mark = probe.Text().size();
+      };
+      point.Element();
+      point.Open('{');
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
+        point.Field(kPointFields[f].key);
+        take(f == 0 ? m_open[comma ? 1 : 0] : m_between[f - 1]);
+        point.Number(0.0);
+        mark = probe.Text().size();
+      }
+      point.Close('}');
+      take(m_close);
+    }
   }
-  json.Close('}');
-}
+
+  /// Room one point takes at most.
+  static constexpr std::size_t kPointRoom =
+      (kFieldCount + 1) * sizeof(Piece::text) + kFieldCount * JsonWriter::kNumberRoom;
+
+  void Put(BufferedOutput& output, const PointTable& points, std::size_t index, bool comma) const {
+    char* out = output.Reserve(kPointRoom);
+    out = Place(out, m_open[comma ? 1 : 0]);
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      if (f > 0) out = Place(out, m_between[f - 1]);
+      out = JsonWriter::PutNumber(out, (points.*kPointFields[f].values)[index]);
+    }
+    output.Commit(Place(out, m_close));
+  }
+
+ private:
+  static char* Place(char* out, const Piece& piece) {
+    std::memcpy(out, piece.text, sizeof piece.text);
+    return out + piece.size;
+  }
+
+  Piece m_open[2];  // without and with the comma before
+  Piece m_between[kFieldCount - 1];
+  Piece m_close;
+};
 
 // The point objects are independent of each other but for the comma before all but the first,
 // so a long array is formatted in chunks on several threads; the text is the same as point
 // after point.
 void PointArray(JsonWriter& json, const PointTable& points, BufferedOutput& output) {
   json.Open('[');
+  const PointLayout layout(json);
   FormatInChunks(
       points.size(),
       [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
-        JsonWriter part = json.Continuation(piece, first > 0);
-        for (std::size_t i = first; i < last; ++i) PointObject(part, points, i);
+        for (std::size_t i = first; i < last; ++i) layout.Put(piece, points, i, i > 0);
       },
       output);
   if (!points.empty()) json.NoteValuesWritten();

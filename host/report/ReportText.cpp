@@ -12,20 +12,14 @@
 #include "host/text/BufferedOutput.h"
 #include "host/text/ChunkedFormatting.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
+#include "host/text/TerminalText.h"
 
 namespace Tavix::Host {
 namespace {
 
-/// Decimals of the table: flight times to 0.1 ps, masses to 1 µDa, errors to 0.001 ppm, finer
-/// than anything the sample's noise of about 1 ppm resolves.
-constexpr int kRawDecimals = 4;
-constexpr int kMassDecimals = 6;
-constexpr int kPpmDecimals = 3;
-/// Spaces between table columns, and before the first.
-constexpr std::size_t kColumnGap = 3;
 /// Points from which the columns are measured on threads of their own.
 constexpr std::size_t kParallelMeasureFrom = 65536;
-constexpr std::size_t kIndent = 2;
 
 /// One column of the points table: its title over right-aligned fixed-point numbers.
 struct Column {
@@ -109,8 +103,8 @@ TableLayout MeasureTable(const PointTable& points) {
     for (std::size_t c = 0; c < kColumnCount; ++c) measure(c);
   }
   TableLayout layout;
-  constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;     // a number and its '+'
-  layout.rowBound = kIndent + (kColumnCount - 1) * kColumnGap + 1;  // and the '\n'
+  constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;  // a number and its '+'
+  layout.rowBound = kReportIndent + (kColumnCount - 1) * kReportColumnGap + 1;  // and the '\n'
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     layout.widths[c] = measures[c].width;
     layout.hasNonFinite = layout.hasNonFinite || measures[c].hasNonFinite;
@@ -128,7 +122,9 @@ char* PutCell(char* out, std::size_t spaces, std::size_t width, std::string_view
   return std::copy(text.begin(), text.end(), out);
 }
 
-std::size_t SpacesBefore(std::size_t column) { return column > 0 ? kColumnGap : kIndent; }
+std::size_t SpacesBefore(std::size_t column) {
+  return column > 0 ? kReportColumnGap : kReportIndent;
+}
 
 // Each row is formatted straight into the output: one Reserve for the row, no strings. The room
 // reserved holds a row of the widest cells any number can give, whatever the widths.
@@ -172,17 +168,14 @@ std::string UnbiasedText(double value) {
 
 void WriteReportText(const CalibrationReport& report, std::ostream& out) {
   BufferedOutput output(out);
-  const std::string indent(kIndent, ' ');
-  std::string text = "Calibration report: " + report.source + " (" +
+  const std::string indent(kReportIndent, ' ');
+  std::string text = "Calibration report: " + EscapeForTerminal(report.source) + " (" +
                      std::to_string(report.points.size()) + " points)\n\n";
   text += "Model:  " + ModelName(report.model) + ", " + LawFormula(report.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += std::string("Constants (") +
           (report.fitted ? "fitted by linear least squares" : "as given") + "):\n";
-  for (std::size_t j = 0; j < report.constants.size(); ++j) {
-    text += indent + "c" + std::to_string(j + 1) + " = " + FormatShortest(report.constants[j]) +
-            " " + ConstantUnit(j) + "\n";
-  }
+  text += ConstantLines(report.constants);
   text += "Chain (outermost first):\n";
   for (const std::string& level : report.chain) text += indent + level + "\n";
   text += "\nPoints (error = (calibrated - reference) / reference * 1e6):\n";

@@ -6,28 +6,20 @@
 #include <cstdint>
 #include <iterator>
 
+#include "host/plot/PlotStyle.h"
 #include "host/plot/SvgWriting.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
 
 namespace Tavix::Host {
 namespace {
 
-constexpr double kDotRadius = 4.5;
 /// Edge markers: half the base and the height of a triangle, half the diagonal of a diamond.
 constexpr double kMarkerHalfWidth = 5.0;
 constexpr double kMarkerHeight = 9.0;
 constexpr double kMarkerStrokeWidth = 1.0;
-constexpr int kTooltipDecimals = 3;
 /// Half the side of the square that stands for a density in the legend: two cells wide.
 constexpr double kDensitySwatchHalfSide = kDensityCellSize;
-
-/// Data to pixels without overflow: the halves of the differences are taken, so that a range
-/// near the largest double still maps.
-double MapLinearly(double value, double dataLow, double dataHigh, double pixelLow,
-                   double pixelHigh) {
-  const double fraction = (value / 2.0 - dataLow / 2.0) / (dataHigh / 2.0 - dataLow / 2.0);
-  return pixelLow + fraction * (pixelHigh - pixelLow);
-}
 
 PointClass Classify(double errorPpm, const PlotFrame& frame) {
   if (std::isnan(errorPpm)) return PointClass::kNotANumber;
@@ -59,7 +51,7 @@ double MarkY(PointClass pointClass, double errorPpm, const PlotFrame& frame) {
 std::string ErrorText(double errorPpm) {
   if (std::isnan(errorPpm)) return "not a number";
   if (std::isinf(errorPpm)) return errorPpm > 0 ? "+inf ppm" : "-inf ppm";
-  return FormatFixed(errorPpm, kTooltipDecimals) + " ppm";
+  return FormatFixed(errorPpm, kPpmDecimals) + " ppm";
 }
 
 std::string Tooltip(const PointResult& point) {
@@ -154,8 +146,8 @@ void DrawAsDensity(const PointTable& points, const PlotFrame& frame, DrawnPoints
     DensityGrid& target = pointClass == PointClass::kBeyond ? beyond : grid;
     ++target.counts[row * grid.columns + column];
   }
-  DrawDensity(grid, frame, kWithinColour, drawn.svg);
-  DrawDensity(beyond, frame, kBeyondColour, drawn.svg);
+  DrawDensity(grid, frame, kPointColour, drawn.svg);
+  DrawDensity(beyond, frame, kSetApartColour, drawn.svg);
   for (std::size_t kind = 0; kind < edges.size(); ++kind) {
     for (std::size_t column = 0; column < grid.columns; ++column) {
       const EdgeColumn& edge = edges[kind][column];
@@ -173,12 +165,6 @@ void DrawAsDensity(const PointTable& points, const PlotFrame& frame, DrawnPoints
 
 }  // namespace
 
-double PlotFrame::X(double mass) const { return MapLinearly(mass, massLow, massHigh, left, right); }
-
-double PlotFrame::Y(double errorPpm) const {
-  return MapLinearly(errorPpm, errorLow, errorHigh, bottom, top);
-}
-
 std::string PointMark(PointClass pointClass, double x, double y, bool density,
                       const std::string& tooltip) {
   const std::string title = tooltip.empty() ? "" : "<title>" + EscapeXml(tooltip) + "</title>";
@@ -188,16 +174,14 @@ std::string PointMark(PointClass pointClass, double x, double y, bool density,
   switch (pointClass) {
     case PointClass::kWithin:
     case PointClass::kBeyond: {
-      const char* colour = pointClass == PointClass::kWithin ? kWithinColour : kBeyondColour;
+      const char* colour = pointClass == PointClass::kWithin ? kPointColour : kSetApartColour;
       if (density) {
         const double half = kDensitySwatchHalfSide;
         return "<rect x=\"" + SvgNumber(x - half) + "\" y=\"" + SvgNumber(y - half) +
                "\" width=\"" + SvgNumber(2 * half) + "\" height=\"" + SvgNumber(2 * half) +
                "\" fill=\"" + colour + "\"" + close + (title.empty() ? "" : "</rect>\n");
       }
-      return "<circle cx=\"" + SvgNumber(x) + "\" cy=\"" + SvgNumber(y) + "\" r=\"" +
-             SvgNumber(kDotRadius) + "\" fill=\"" + colour + "\"" + close +
-             (title.empty() ? "" : "</circle>\n");
+      return SvgDot(x, y, colour, tooltip);
     }
     case PointClass::kAbove:
     case PointClass::kBelow: {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plot/PlotFrame.h"
 #include "host/report/CalibrationReport.h"
 
 namespace Tavix::Host {
@@ -25,15 +26,10 @@ inline constexpr double kDensityCellSize = 4.0;
 inline constexpr int kDensityShades = 8;
 inline constexpr double kLightestDensityOpacity = 0.3;
 
-/// Colours of the points by their class.
-inline constexpr const char* kWithinColour = "#1f4e9a";
-inline constexpr const char* kBeyondColour = "#c0392b";
-inline constexpr const char* kOffScaleColour = "#7b241c";
-
 /// Where a point is drawn.
 enum class PointClass {
-  kWithin,      // a dot: |error| <= kLargeErrorPpm
-  kBeyond,      // a dot in the second colour: |error| > kLargeErrorPpm
+  kWithin,      // a dot in kPointColour: |error| <= kLargeErrorPpm
+  kBeyond,      // a dot in kSetApartColour: |error| > kLargeErrorPpm
   kAbove,       // +inf or above the axis: a triangle on the top edge, pointing up
   kBelow,       // -inf or below the axis: a triangle on the bottom edge, pointing down
   kNotANumber,  // NaN: a hollow diamond on the top edge
@@ -43,21 +39,6 @@ enum class PointClass {
 /// form) or an edge marker whose tip is at (x, y). `tooltip` becomes its <title> when not empty.
 std::string PointMark(PointClass pointClass, double x, double y, bool density,
                       const std::string& tooltip);
-
-/// The plot area in pixels and the data ranges its edges stand for (y grows downwards).
-struct PlotFrame {
-  double left = 0.0;
-  double right = 0.0;
-  double top = 0.0;
-  double bottom = 0.0;
-  double massLow = 0.0;    // at `left`, Da
-  double massHigh = 0.0;   // at `right`, Da
-  double errorLow = 0.0;   // at `bottom`, ppm
-  double errorHigh = 0.0;  // at `top`, ppm
-
-  double X(double mass) const;
-  double Y(double errorPpm) const;
-};
 
 /// What the points layer drew, for the legend.
 struct DrawnPoints {

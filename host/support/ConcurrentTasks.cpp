@@ -2,10 +2,13 @@
 #include "host/support/ConcurrentTasks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "host/platform/UsableProcessors.h"
 
 namespace Tavix::Host {
 namespace {
@@ -16,24 +19,28 @@ constexpr unsigned kMaxWorkerThreads = 8;
 
 void RunConcurrently(std::size_t count, const std::function<void(std::size_t task)>& task) {
   std::vector<std::exception_ptr> failures(count);
-  const auto run = [&](std::size_t index) {
-    try {
-      task(index);
-    } catch (...) {
-      failures[index] = std::current_exception();
+  // Tasks are taken in order by whichever thread is free: with fewer processors than tasks, a
+  // thread per task would only make them wait for each other.
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t index = next++; index < count; index = next++) {
+      try {
+        task(index);
+      } catch (...) {
+        failures[index] = std::current_exception();
+      }
     }
   };
+  const std::size_t threadCount = std::min<std::size_t>(count, WorkerThreadCount());
   std::vector<std::thread> threads;
-  std::size_t started = 1;  // tasks [1, started) run on threads
   try {
-    threads.reserve(count > 0 ? count - 1 : 0);
-    for (; started < count; ++started) threads.emplace_back(run, started);
+    threads.reserve(threadCount > 0 ? threadCount - 1 : 0);
+    while (threads.size() + 1 < threadCount) threads.emplace_back(work);
   } catch (const std::system_error&) {
-    // No more threads: the caller runs the rest.
+    // No more threads: those that started and the caller take the rest.
   } catch (const std::bad_alloc&) {
   }
-  if (count > 0) run(0);
-  for (std::size_t index = started; index < count; ++index) run(index);
+  work();
   for (std::thread& thread : threads) thread.join();
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
@@ -41,8 +48,7 @@ void RunConcurrently(std::size_t count, const std::function<void(std::size_t tas
 }
 
 unsigned WorkerThreadCount() {
-  const unsigned hardware = std::thread::hardware_concurrency();  // 0 when unknown
-  return std::clamp(hardware, 1U, kMaxWorkerThreads);
+  return std::clamp(Platform::UsableProcessorCount(), 1U, kMaxWorkerThreads);
 }
 
 }  // namespace Tavix::Host

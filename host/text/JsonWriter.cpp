@@ -7,67 +7,19 @@
 #include <cmath>
 #include <system_error>
 
+#include "host/text/NumberText.h"
+#include "host/text/Utf8Text.h"
+
 namespace Tavix::Host {
 namespace {
 
 /// Spaces per nesting level.
 constexpr std::size_t kIndentPerLevel = 2;
-/// Room for the shortest round-trip text of any double ("-2.2250738585072014e-308" is 24) and
-/// of any 64-bit integer (20 digits).
+/// Room for the text of any 64-bit integer (20 digits).
 constexpr std::size_t kNumberCapacity = 32;
 
-/// U+FFFD REPLACEMENT CHARACTER in UTF-8.
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
 constexpr unsigned char kFirstNonControl = 0x20;
-constexpr unsigned char kFirstNonAscii = 0x80;
-
-/// The range a continuation byte must lie in at its place of a sequence.
-struct ByteRange {
-  unsigned char low;
-  unsigned char high;
-};
-constexpr ByteRange kContinuation{0x80, 0xBF};
-
-/// The well-formed UTF-8 sequences (Unicode's table of them): what a lead byte allows as the
-/// byte after it, and how many continuation bytes follow in all. Other lead bytes (80..C1,
-/// F5..FF) are ill-formed alone.
-struct Utf8Lead {
-  unsigned char lowLead;
-  unsigned char highLead;
-  ByteRange second;       // the first continuation byte's range: it excludes overlong forms,
-                          // surrogates and code points above U+10FFFF
-  std::size_t following;  // continuation bytes after the lead
-};
-constexpr Utf8Lead kUtf8Leads[] = {
-    {0xC2, 0xDF, {0x80, 0xBF}, 1}, {0xE0, 0xE0, {0xA0, 0xBF}, 2}, {0xE1, 0xEC, {0x80, 0xBF}, 2},
-    {0xED, 0xED, {0x80, 0x9F}, 2}, {0xEE, 0xEF, {0x80, 0xBF}, 2}, {0xF0, 0xF0, {0x90, 0xBF}, 3},
-    {0xF1, 0xF3, {0x80, 0xBF}, 3}, {0xF4, 0xF4, {0x80, 0x8F}, 3},
-};
-
-bool InRange(unsigned char byte, ByteRange range) {
-  return byte >= range.low && byte <= range.high;
-}
-
-/// The length of the well-formed UTF-8 sequence that starts `text` (which starts with a byte
-/// from 80 on), or 0 with `illFormed` set to the length of its maximal ill-formed part: the
-/// lead and the continuation bytes that were right so far, at least 1.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t& illFormed) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  for (const Utf8Lead& form : kUtf8Leads) {
-    if (lead < form.lowLead || lead > form.highLead) continue;
-    for (std::size_t i = 1; i <= form.following; ++i) {
-      const ByteRange range = i == 1 ? form.second : kContinuation;
-      if (i >= text.size() || !InRange(static_cast<unsigned char>(text[i]), range)) {
-        illFormed = i;
-        return 0;
-      }
-    }
-    return form.following + 1;
-  }
-  illFormed = 1;
-  return 0;
-}
+constexpr unsigned char kFirstNonAscii = kFirstNonAsciiByte;
 
 /// The escape of a byte below 0x20 (or of '"' and '\\'), or an empty view if it needs \u00xx.
 std::string_view ShortEscape(char c) {
@@ -179,15 +131,17 @@ void JsonWriter::Field(std::string_view key) {
 }
 
 void JsonWriter::Number(double value) {
-  if (!std::isfinite(value)) {
-    String(std::isnan(value) ? kJsonNotANumber
-                             : (value > 0.0 ? kJsonPlusInfinity : kJsonMinusInfinity));
-    return;
-  }
-  char* const text = m_output->Reserve(kNumberCapacity);
-  const std::to_chars_result result = std::to_chars(text, text + kNumberCapacity, value);
-  assert(result.ec == std::errc() && "kNumberCapacity holds every double");
-  m_output->Commit(result.ptr);
+  m_output->Commit(PutNumber(m_output->Reserve(kNumberRoom), value));
+}
+
+char* JsonWriter::PutNumber(char* out, double value) {
+  if (std::isfinite(value)) return WriteShortest(out, value);
+  const std::string_view name =
+      std::isnan(value) ? kJsonNotANumber : (value > 0.0 ? kJsonPlusInfinity : kJsonMinusInfinity);
+  *out++ = '"';
+  out = std::copy(name.begin(), name.end(), out);
+  *out++ = '"';
+  return out;
 }
 
 void JsonWriter::Unsigned(std::uint64_t value) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/text/BufferedOutput.h"
+#include "host/text/NumberText.h"
 
 namespace Tavix::Host {
 
@@ -45,10 +46,14 @@ class JsonWriter {
   /// Before each value of an object: the key, escaped as String escapes it.
   void Field(std::string_view key);
 
-  /// The shortest text that reads back to exactly `value` (std::to_chars): "100", "0.1",
-  /// "1e-05", "-0". A NaN or an infinity is the string kJsonNotANumber, kJsonPlusInfinity or
-  /// kJsonMinusInfinity.
+  /// The shortest text that reads back to exactly `value` (WriteShortest, the text of
+  /// std::to_chars): "100", "0.1", "1e-05", "-0". A NaN or an infinity is the string
+  /// kJsonNotANumber, kJsonPlusInfinity or kJsonMinusInfinity.
   void Number(double value);
+  /// What Number writes, at `out` with room for kNumberRoom bytes (some past the text may be
+  /// overwritten); returns the text's end. For writers of a fixed layout around the numbers.
+  static char* PutNumber(char* out, double value);
+  static constexpr std::size_t kNumberRoom = kShortestTextCapacity;
   void Unsigned(std::uint64_t value);
   void Boolean(bool value);
   /// JSON's null: a value that does not exist.

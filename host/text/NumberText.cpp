@@ -1,13 +1,20 @@
 // Locale-independent reading and writing of numbers, and quoting of user text in messages.
 #include "host/text/NumberText.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <system_error>
+
+#include "host/text/ParsePowersOfFive.h"
+#include "host/text/ShortestPowersOfTen.h"
+#include "host/text/TerminalText.h"
 
 namespace Tavix::Host {
 namespace {
@@ -29,36 +36,10 @@ std::string_view ToCharsInto(NumberTextBuffer& buffer, double value, std::chars_
   return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 }
 
-std::string_view ShortestInto(NumberTextBuffer& buffer, double value) {
-  const std::to_chars_result result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  if (result.ec != std::errc()) return kUnformattable;
-  return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-}
-
 /// The powers of ten up to which the quick fixed form below applies; all are exact doubles (10^22
 /// is the last), and a report uses at most 10^6.
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-/// The same powers as integers, to split the rounded scaled value at the point.
-constexpr std::uint64_t kIntegerPowersOfTen[] = {1ULL,
-                                                 10ULL,
-                                                 100ULL,
-                                                 1000ULL,
-                                                 10000ULL,
-                                                 100000ULL,
-                                                 1000000ULL,
-                                                 10000000ULL,
-                                                 100000000ULL,
-                                                 1000000000ULL,
-                                                 10000000000ULL,
-                                                 100000000000ULL,
-                                                 1000000000000ULL,
-                                                 10000000000000ULL,
-                                                 100000000000000ULL,
-                                                 1000000000000000ULL};
-static_assert(std::size(kPowersOfTen) == std::size(kIntegerPowersOfTen),
-              "both tables of powers of ten must cover the same decimal counts");
 constexpr int kMaxQuickDecimals = static_cast<int>(std::size(kPowersOfTen)) - 1;
 /// Below 2^52 every midpoint k + 0.5 between integers is a double, and the rounded integer
 /// fits the 64-bit integer it is printed from.
@@ -73,6 +54,9 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 constexpr std::uint64_t kPairBase = 100;
 constexpr std::uint64_t kDigitBase = 10;
+constexpr std::uint64_t kHundredMillion = 100000000;
+/// The digit '0' in every byte of a word.
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
 
 /// Writes the last two digits of `value` before `end`; returns value / 100.
 std::uint64_t PutLastPair(char*& end, std::uint64_t value) {
@@ -121,29 +105,429 @@ std::optional<std::string_view> QuickFixedInto(NumberTextBuffer& buffer, double 
   if (fraction == 0.5) return std::nullopt;
   const std::uint64_t rounded = whole + (fraction > 0.5 ? 1U : 0U);
 
-  // From the last digit back: the decimals, the point, the integer part (at least "0"), and the
-  // sign, "-0.000" included, as to_chars writes them.
-  const std::uint64_t unit = kIntegerPowersOfTen[decimals];
-  const std::uint64_t integerPart = rounded / unit;
+  // The rounded integer's digits from the last one back (at least one before the point, "0"
+  // included), then its integer digits moved one place to the front and the point put in, and
+  // the sign, "-0.000" included, as to_chars writes them. No division by the variable power of
+  // ten: the digits go two at a time by divisions by the constant 100.
   char* const end = buffer.data() + buffer.size();
-  char* first = end;
+  char* first = PutIntegerBefore(end, rounded);
+  char* const point = end - decimals;
+  while (first >= point) *--first = '0';
   if (decimals > 0) {
-    first = PutDigitsBefore(first, rounded - integerPart * unit, decimals);
-    *--first = '.';
+    for (char* digit = first - 1; digit + 1 < point; ++digit) digit[0] = digit[1];
+    point[-1] = '.';
+    --first;
   }
-  first = PutIntegerBefore(first, integerPart);
   if (std::signbit(value)) *--first = '-';
   return std::string_view(first, static_cast<std::size_t>(end - first));
 }
 
+// The shortest form: the decimal of fewest digits inside the value's rounding interval (the
+// reals that round to it), the nearest one of those, ties to an even last digit (Giulietti's
+// Schubfach method), then written as std::to_chars writes it: fixed or scientific notation,
+// whichever is shorter, fixed on a tie. That is the shortest round trip, as to_chars's own, in
+// a fraction of its time: three 64-bit multiplications by a power of ten instead of its long
+// arithmetic.
+
+/// The layout of a double.
+constexpr int kSignificandBits = 52;
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kSignificandBits;
+constexpr std::uint64_t kSignificandMask = kHiddenBit - 1;
+constexpr unsigned kExponentMask = 0x7FF;
+/// The binary exponent q of value = c * 2^q for the biased exponent 1, and its offset.
+constexpr int kExponentOffset = 1075;
+constexpr int kLowestNormalQ = 1 - kExponentOffset;
+constexpr std::uint64_t kLow63Bits = (std::uint64_t{1} << 63) - 1;
+
+/// floor(e * log10(2)), floor(e * log10(3/4 * 2)) and floor(e * log2(10)) by fixed-point
+/// multiplications (the constants are those logarithms times 2^41, 2^41 and 2^38, rounded
+/// down), exact for every exponent of a double. The shifts of negative products are arithmetic
+/// on every compiler the project supports.
+constexpr std::int64_t kLog10Of2Times2To41 = 661971961083;
+constexpr std::int64_t kLog10OfThreeQuartersTimes2To41 = -274743187321;
+constexpr std::int64_t kLog2Of10Times2To38 = 913124641741;
+int FloorLog10Pow2(int e) { return static_cast<int>(e * kLog10Of2Times2To41 >> 41); }
+int FloorLog10ThreeQuartersPow2(int e) {
+  return static_cast<int>((e * kLog10Of2Times2To41 + kLog10OfThreeQuartersTimes2To41) >> 41);
+}
+int FloorLog2Pow10(int e) { return static_cast<int>(e * kLog2Of10Times2To38 >> 38); }
+
+/// The zero bits above the highest set bit of `value` (> 0).
+int LeadingZeroBits(std::uint64_t value) { return __builtin_clzll(value); }
+
+/// The upper 64 bits of a * b.
+std::uint64_t MultiplyHigh(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  // __extension__: the 128-bit type of g++ and clang++ (MinGW's too), outside ISO C++.
+  __extension__ using Product = unsigned __int128;
+  return static_cast<std::uint64_t>((static_cast<Product>(a) * b) >> 64);
+#else
+  constexpr std::uint64_t kLow32 = 0xFFFFFFFF;
+  const std::uint64_t aLow = a & kLow32, aHigh = a >> 32, bLow = b & kLow32, bHigh = b >> 32;
+  const std::uint64_t lowLow = aLow * bLow, lowHigh = aLow * bHigh, highLow = aHigh * bLow;
+  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kLow32) + (highLow & kLow32);
+  return aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+#endif
+}
+
+/// cp * g * 2^-127, rounded down and then to odd (the lowest bit set where anything was cut off),
+/// for g = upper * 2^63 + lower.
+std::uint64_t RoundToOdd(const ShortestPowerOfTen& g, std::uint64_t cp) {
+  const std::uint64_t x1 = MultiplyHigh(g.lower, cp);
+  const std::uint64_t y0 = g.upper * cp;
+  const std::uint64_t y1 = MultiplyHigh(g.upper, cp);
+  const std::uint64_t z = (y0 >> 1) + x1;
+  const std::uint64_t truncated = y1 + (z >> 63);
+  return truncated | (((z & kLow63Bits) + kLow63Bits) >> 63);
+}
+
+/// A decimal digits * 10^exponent.
+struct Decimal {
+  std::uint64_t digits;
+  int exponent;
+};
+
+/// The shortest decimal of the normal value c * 2^q (c with its hidden bit).
+Decimal ShortestDecimal(std::uint64_t c, int q) {
+  // The rounding interval is closed for an even c (ties of the parse go to it), else open.
+  const std::uint64_t open = c & 1;
+  std::uint64_t cb = 0;
+  std::uint64_t cbr = 0;
+  int k = 0;
+  int h = 0;
+  if (c != kHiddenBit || q == kLowestNormalQ) {
+    // The neighbours below and above are equally far.
+    cb = c << 1;
+    cbr = cb + 1;
+    k = FloorLog10Pow2(q);
+    h = q + FloorLog2Pow10(-k) + 3;
+  } else {
+    // A power of two: the neighbour below is half as far as the one above.
+    cb = c << 2;
+    cbr = cb + 2;
+    k = FloorLog10ThreeQuartersPow2(q);
+    h = q + FloorLog2Pow10(-k) + 2;
+  }
+  const std::uint64_t cbl = cb - 1;
+  const ShortestPowerOfTen& g = kShortestPowersOfTen[-k - kShortestLowestPowerOfTen];
+  // The value and its interval's ends, times 4 * 10^-k, rounded to odd.
+  const std::uint64_t vb = RoundToOdd(g, cb << h);
+  const std::uint64_t vbl = RoundToOdd(g, cbl << h);
+  const std::uint64_t vbr = RoundToOdd(g, cbr << h);
+  const std::uint64_t s = vb >> 2;
+  constexpr std::uint64_t kTen = 10;
+  if (s >= kTen) {
+    // One digit fewer: at most one multiple of 10^(k+1) lies in the interval.
+    const std::uint64_t sp10 = s / kTen * kTen;
+    const std::uint64_t tp10 = sp10 + kTen;
+    const bool lowerInside = vbl + open <= sp10 << 2;
+    const bool upperInside = (tp10 << 2) + open <= vbr;
+    if (lowerInside != upperInside) return {lowerInside ? sp10 : tp10, k};
+  }
+  const std::uint64_t t = s + 1;
+  const bool lowerInside = vbl + open <= s << 2;
+  const bool upperInside = (t << 2) + open <= vbr;
+  if (lowerInside != upperInside) return {lowerInside ? s : t, k};
+  // Both in the interval: the nearer, on a tie the even one.
+  const std::uint64_t mid = (s + t) << 1;
+  return {vb < mid || (vb == mid && (s & 1) == 0) ? s : t, k};
+}
+
+/// The 8 decimal digits of `value` (< 10^8) as bytes 0..9, the first digit in the lowest byte:
+/// the value is split into halves of 4 digits, those into pairs, the pairs into digits, each
+/// split done in all lanes at once by a multiplication by a rounded-up reciprocal (2^40 / 10^4,
+/// 2^20 / 100, 2^10 / 10), exact for the lanes' ranges (tested for every value).
+std::uint64_t EightDigitLanes(std::uint32_t value) {
+  constexpr std::uint64_t kTenThousand = 10000;
+  constexpr std::uint64_t kByTenThousand = 109951163;  // ceil(2^40 / 10^4)
+  constexpr std::uint64_t kByHundred = 10486;          // ceil(2^20 / 100)
+  constexpr std::uint64_t kByTen = 103;                // ceil(2^10 / 10)
+  constexpr std::uint64_t kHundred = 100;
+  const std::uint64_t high = (value * kByTenThousand) >> 40;
+  std::uint64_t lanes = high | ((value - high * kTenThousand) << 32);  // 2 lanes of 4 digits
+  std::uint64_t upper = ((lanes * kByHundred) >> 20) & 0x0000007F0000007FULL;
+  lanes = upper | ((lanes - upper * kHundred) << 16);  // 4 lanes of 2 digits
+  upper = ((lanes * kByTen) >> 10) & 0x000F000F000F000FULL;
+  return upper | ((lanes - upper * kDigitBase) << 8);  // 8 lanes of 1 digit
+}
+
+/// Decimal digits of the shortest forms: 17 always suffice for a double.
+constexpr int kMaxShortestDigits = 17;
+constexpr std::uint64_t kIntegerPowersOf10To17[] = {1ULL,
+                                                    10ULL,
+                                                    100ULL,
+                                                    1000ULL,
+                                                    10000ULL,
+                                                    100000ULL,
+                                                    1000000ULL,
+                                                    10000000ULL,
+                                                    100000000ULL,
+                                                    1000000000ULL,
+                                                    10000000000ULL,
+                                                    100000000000ULL,
+                                                    1000000000000ULL,
+                                                    10000000000000ULL,
+                                                    100000000000000ULL,
+                                                    1000000000000000ULL,
+                                                    10000000000000000ULL,
+                                                    100000000000000000ULL};
+
+/// Where the shortest form is made before it is placed: the 17 digits and room behind them for
+/// the fixed-size copies below.
+constexpr std::size_t kShortestDigitsRoom = 40;
+
+/// Writes the decimal as to_chars's plain form does: the digits without trailing zeros, in
+/// fixed notation where that is no longer than scientific notation with its exponent of at
+/// least two digits ("1e-05", "1.5e+300"). In fixed notation to_chars writes an integer's exact
+/// digits, where the shortest decimal ends in zeros (2^62 is 4611686018427387904, not
+/// 4611686018427388000): for a decimal that is not the value itself (`exact`), that form is
+/// left to to_chars, and this returns null. The digits are made 17 at a time, 8 per
+/// multiplication chain, and placed by copies of fixed size (which compile to a few moves); they
+/// may write up to kShortestTextCapacity bytes past `out`.
+char* PutShortestDecimal(char* out, Decimal decimal, bool exact) {
+  // The digits count: floor(log10(2^bits)) or one more.
+  const int bits = 64 - LeadingZeroBits(decimal.digits);
+  int count = FloorLog10Pow2(bits);
+  if (decimal.digits >= kIntegerPowersOf10To17[count]) ++count;
+  // 17 digits d1 d2 ... d17 with value = 0.d1d2...d17 * 10^point.
+  const std::uint64_t digits17 =
+      decimal.digits * kIntegerPowersOf10To17[kMaxShortestDigits - count];
+  const int point = decimal.exponent + count;
+  // floor(digits17 / 10^8) and floor(that / 10^8), by multiplications: 193428131138340668 is
+  // ceil(2^84 / 10^8) and 1441151881 ceil(2^57 / 10^8), exact for these ranges.
+  const std::uint64_t upperNine = MultiplyHigh(digits17, 193428131138340668ULL) >> 20;
+  const auto low8 = static_cast<std::uint32_t>(digits17 - upperNine * kHundredMillion);
+  const auto first = static_cast<std::uint32_t>((upperNine * 1441151881ULL) >> 57);
+  const auto middle8 = static_cast<std::uint32_t>(upperNine - first * kHundredMillion);
+  const std::uint64_t middleLanes = EightDigitLanes(middle8);
+  const std::uint64_t lowLanes = EightDigitLanes(low8);
+  char text[kShortestDigitsRoom] = {};
+  text[0] = static_cast<char>('0' + first);
+  const std::uint64_t middleText = middleLanes + kAsciiZeros;
+  const std::uint64_t lowText = lowLanes + kAsciiZeros;
+  std::memcpy(text + 1, &middleText, sizeof middleText);
+  std::memcpy(text + 9, &lowText, sizeof lowText);
+  // Trailing zeros are the high zero bytes of the lanes (the last digit is the highest byte).
+  int length = kMaxShortestDigits;
+  if (lowLanes != 0) {
+    length -= LeadingZeroBits(lowLanes) / 8;
+  } else if (middleLanes != 0) {
+    length -= 8 + LeadingZeroBits(middleLanes) / 8;
+  } else {
+    length = 1;
+  }
+  const int lastExponent = point - length;  // the last digit's power of ten
+  const int scientificExponent = point - 1;
+  constexpr int kThreeDigitExponent = 100;
+  const int exponentDigits = std::abs(scientificExponent) >= kThreeDigitExponent ? 3 : 2;
+  const int scientificLength = length + (length > 1 ? 1 : 0) + 2 + exponentDigits;
+  const int fixedLength = lastExponent >= 0 ? point : (point > 0 ? length + 1 : 2 - lastExponent);
+  if (fixedLength <= scientificLength) {
+    if (lastExponent >= 0) {
+      if (lastExponent > 0 && !exact) return nullptr;
+      std::memcpy(out, text, kMaxShortestDigits);
+      std::memset(out + length, '0', kMaxShortestDigits);
+      return out + point;
+    }
+    if (point > 0) {
+      std::memcpy(out, text, kMaxShortestDigits);
+      std::memcpy(out + point + 1, text + point, kMaxShortestDigits);
+      out[point] = '.';
+      return out + length + 1;
+    }
+    // "0." and the zeros after the point before the first digit: at most 3 when this form is
+    // no longer than the scientific one.
+    std::memcpy(out, "0.000", 5);
+    std::memcpy(out + 2 - point, text, kMaxShortestDigits);
+    return out + 2 - point + length;
+  }
+  out[0] = text[0];
+  out[1] = '.';
+  std::memcpy(out + 2, text + 1, kMaxShortestDigits - 1);
+  out += length > 1 ? length + 1 : 1;
+  *out++ = 'e';
+  *out++ = scientificExponent < 0 ? '-' : '+';
+  const int magnitude = std::abs(scientificExponent);
+  PutDigitsBefore(out + exponentDigits, static_cast<std::uint64_t>(magnitude), exponentDigits);
+  return out + exponentDigits;
+}
+
+// Reading: the decimal's digits (up to 19 significant ones) and its power of ten, then the
+// double nearest to it. Where the digits fit a double's significand and the power of ten is
+// one too (up to 10^22), one division or multiplication rounds the exact quotient or product
+// once, which is the nearest double (Clinger). Otherwise the digits times the 128-bit power of
+// five give the significand and its rounding (Eisel and Lemire): the product's upper bits
+// decide, save where they cannot, and those cases are left to from_chars.
+
+/// Powers of ten that are exact doubles: 10^22 is the last (5^22 < 2^53).
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPowerOfTen = static_cast<int>(std::size(kExactPowersOfTen)) - 1;
+/// Integers up to 2^53 are exact doubles.
+constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
+/// Significant digits that always fit 64 bits.
+constexpr int kMaxParsedDigits = 19;
+/// Exponent digits beyond which the value is 0 or infinite anyway: from_chars decides.
+constexpr int kMaxExponentValue = 100000;
+/// The lowest 9 bits of the product's upper half: all ones means the truncated table entry may
+/// have cut off a carry into the significand's bits, so the lower entry is multiplied in too.
+constexpr std::uint64_t kPrecisionMask = 0x1FF;
+/// floor(q * log2(10)) + 63 as ((217706 * q) >> 16) + 63: 217706 is log2(10) * 2^16, rounded.
+constexpr std::int64_t kLog2Of10Times2To16 = 217706;
+/// Decimal exponents whose products can lie exactly halfway between two doubles, where the
+/// rounding goes to even: 5^q fits 64 bits up to q = 23, and 2^-q with q >= -4 keeps the tie.
+constexpr int kLowestTieExponent = -4;
+constexpr int kHighestTieExponent = 23;
+constexpr int kDoubleExponentBias = 1023;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// Whether the 8 bytes at `text` are all digits, and if so their value: the bytes as one
+/// word, tested all at once (each byte 0x30..0x39: its high half 3, and adding 6 keeps it), then
+/// pairs, quadruples and the whole combined by three multiplications (each lane's digits
+/// weighted by 10, 100 and 10^4).
+bool EightDigits(const char* text, std::uint64_t& value) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, sizeof word);
+  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kSix = 0x0606060606060606ULL;
+  constexpr std::uint64_t kThrees = 0x3333333333333333ULL;
+  if (((word & kHighHalves) | (((word + kSix) & kHighHalves) >> 4)) != kThrees) return false;
+  word -= kAsciiZeros;
+  word = word * 10 + (word >> 8);  // pairs in the even bytes
+  constexpr std::uint64_t kPairMask = 0x000000FF000000FFULL;
+  constexpr std::uint64_t kPairWeights = 100 + (1000000ULL << 32);
+  constexpr std::uint64_t kQuadWeights = 1 + (10000ULL << 32);
+  value = (((word & kPairMask) * kPairWeights) + (((word >> 16) & kPairMask) * kQuadWeights)) >> 32;
+  return true;
+}
+
+struct Product128 {
+  std::uint64_t upper;
+  std::uint64_t lower;
+};
+
+Product128 Multiply(std::uint64_t a, std::uint64_t b) { return {MultiplyHigh(a, b), a * b}; }
+
+/// The double nearest to digits * 10^q (digits > 0), in bits, or nothing where the product
+/// cannot decide, the value is subnormal or it overflows.
+std::optional<std::uint64_t> NearestDoubleBits(std::uint64_t digits, int q) {
+  if (q < kParseLowestPowerOfFive || q > kParseHighestPowerOfFive) return std::nullopt;
+  const int leadingZeros = LeadingZeroBits(digits);
+  digits <<= leadingZeros;
+  const ParsePowerOfFive& power = kParsePowersOfFive[q - kParseLowestPowerOfFive];
+  Product128 product = Multiply(digits, power.upper);
+  if ((product.upper & kPrecisionMask) == kPrecisionMask) {
+    const std::uint64_t carry = MultiplyHigh(digits, power.lower);
+    product.lower += carry;
+    if (carry > product.lower) ++product.upper;
+    if ((product.upper & kPrecisionMask) == kPrecisionMask && product.lower == ~std::uint64_t{0}) {
+      return std::nullopt;
+    }
+  }
+  const int upperBit = static_cast<int>(product.upper >> 63);
+  const int shift = upperBit + 64 - kSignificandBits - 3;
+  std::uint64_t significand = product.upper >> shift;
+  int biased = static_cast<int>(((kLog2Of10Times2To16 * q) >> 16) + 63) + upperBit - leadingZeros +
+               kDoubleExponentBias;
+  if (biased <= 0) return std::nullopt;
+  // Exactly halfway between two doubles: round to the even one instead of up.
+  if (product.lower <= 1 && q >= kLowestTieExponent && q <= kHighestTieExponent &&
+      (significand & 3) == 1 && (significand << shift) == product.upper) {
+    significand &= ~std::uint64_t{1};
+  }
+  significand += significand & 1;
+  significand >>= 1;
+  if (significand >= (kHiddenBit << 1)) {
+    significand = kHiddenBit;
+    ++biased;
+  }
+  if (biased >= static_cast<int>(kExponentMask)) return std::nullopt;
+  return (static_cast<std::uint64_t>(biased) << kSignificandBits) |
+         (significand & kSignificandMask);
+}
+
 std::string_view ScientificInto(NumberTextBuffer& buffer, double value, int significantDigits) {
-  if (!std::isfinite(value)) return ShortestInto(buffer, value);
+  if (!std::isfinite(value)) {
+    return std::string_view(
+        buffer.data(),
+        static_cast<std::size_t>(WriteShortest(buffer.data(), value) - buffer.data()));
+  }
   int digitsAfterPoint = significantDigits > 1 ? significantDigits - 1 : 0;
   if (digitsAfterPoint > kMaxDecimals) digitsAfterPoint = kMaxDecimals;
   return ToCharsInto(buffer, value, std::chars_format::scientific, digitsAfterPoint);
 }
 
 }  // namespace
+
+std::from_chars_result ParseDouble(const char* first, const char* last, double& value) {
+  const auto general = [&] {
+    return std::from_chars(first, last, value, std::chars_format::general);
+  };
+  const char* p = first;
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  const char* const start = p;
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int exponent = 0;
+  while (p != last && *p == '0') ++p;
+  for (; p != last && IsDigit(*p); ++p, ++significant) {
+    digits = digits * kDigitBase + static_cast<std::uint64_t>(*p - '0');
+  }
+  bool anyDigit = p != start;
+  if (p != last && *p == '.') {
+    const char* const fraction = ++p;
+    if (significant == 0) {
+      for (; p != last && *p == '0'; ++p) --exponent;
+    }
+    // Eight digits at a time where they are there: the chain of one multiplication per digit is
+    // what a long fraction costs.
+    constexpr int kChunkDigits = 8;
+    std::uint64_t chunk = 0;
+    while (last - p >= kChunkDigits && significant + kChunkDigits <= kMaxParsedDigits &&
+           EightDigits(p, chunk)) {
+      digits = digits * kHundredMillion + chunk;
+      p += kChunkDigits;
+      significant += kChunkDigits;
+      exponent -= kChunkDigits;
+    }
+    for (; p != last && IsDigit(*p); ++p, ++significant, --exponent) {
+      digits = digits * kDigitBase + static_cast<std::uint64_t>(*p - '0');
+    }
+    anyDigit = anyDigit || p != fraction;
+  }
+  if (!anyDigit || significant > kMaxParsedDigits) return general();
+  if (p != last && (*p == 'e' || *p == 'E')) {
+    const char* e = p + 1;
+    const bool negativeExponent = e != last && *e == '-';
+    if (e != last && (*e == '+' || *e == '-')) ++e;
+    if (e == last || !IsDigit(*e)) return general();
+    int written = 0;
+    for (; e != last && IsDigit(*e); ++e) {
+      if (written >= kMaxExponentValue) return general();
+      written = written * static_cast<int>(kDigitBase) + (*e - '0');
+    }
+    exponent += negativeExponent ? -written : written;
+    p = e;
+  }
+  double magnitude = 0.0;
+  if (digits == 0) {
+    magnitude = 0.0;
+  } else if (digits <= kLargestExactInteger && exponent >= -kLargestExactPowerOfTen &&
+             exponent <= kLargestExactPowerOfTen) {
+    const auto exact = static_cast<double>(digits);
+    magnitude =
+        exponent < 0 ? exact / kExactPowersOfTen[-exponent] : exact * kExactPowersOfTen[exponent];
+  } else if (const std::optional<std::uint64_t> bits = NearestDoubleBits(digits, exponent)) {
+    std::memcpy(&magnitude, &*bits, sizeof magnitude);
+  } else {
+    return general();
+  }
+  value = negative ? -magnitude : magnitude;
+  return {p, std::errc()};
+}
 
 std::string_view TrimSpaces(std::string_view text) {
   const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
@@ -164,8 +548,7 @@ NumberStatus ParseFiniteDouble(std::string_view text, double& value) {
   if (text.empty()) return NumberStatus::kNotANumber;
   double parsed = 0.0;
   const char* const end = text.data() + text.size();
-  const std::from_chars_result result =
-      std::from_chars(text.data(), end, parsed, std::chars_format::general);
+  const std::from_chars_result result = ParseDouble(text.data(), end, parsed);
   if (result.ec == std::errc::result_out_of_range) return NumberStatus::kOutOfRange;
   if (result.ec != std::errc() || result.ptr != end) return NumberStatus::kNotANumber;
   if (!std::isfinite(parsed)) return NumberStatus::kNotFinite;
@@ -213,13 +596,33 @@ std::string FormatScientific(double value, int significantDigits) {
   return std::string(ScientificInto(buffer, value, significantDigits));
 }
 
+char* WriteShortest(char* out, double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const auto biased = static_cast<unsigned>(bits >> kSignificandBits) & kExponentMask;
+  const std::uint64_t fraction = bits & kSignificandMask;
+  if (biased == 0 || biased == kExponentMask) {
+    // Zeros, subnormals, infinities and NaNs: rare, and to_chars's own.
+    return std::to_chars(out, out + kShortestTextCapacity, value).ptr;
+  }
+  char* const start = out;
+  if ((bits >> 63) != 0) *out++ = '-';
+  const int q = static_cast<int>(biased) - kExponentOffset;
+  const std::uint64_t c = kHiddenBit | fraction;
+  // An integer below 2^53 is its own shortest decimal: its neighbours are at most 1 away.
+  if (q <= 0 && q > -kSignificandBits - 1 && (c & ((std::uint64_t{1} << -q) - 1)) == 0) {
+    return PutShortestDecimal(out, {c >> -q, 0}, true);
+  }
+  if (char* const end = PutShortestDecimal(out, ShortestDecimal(c, q), false)) return end;
+  return std::to_chars(start, start + kShortestTextCapacity, value).ptr;
+}
+
 std::string FormatShortest(double value) {
-  NumberTextBuffer buffer;
-  return std::string(ShortestInto(buffer, value));
+  char text[kShortestTextCapacity];
+  return std::string(text, WriteShortest(text, value));
 }
 
 std::string QuoteForMessage(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   constexpr unsigned char kFirstPrintable = 0x20;
   constexpr unsigned char kLastPrintable = 0x7E;
   std::string quoted = "'";
@@ -229,9 +632,7 @@ std::string QuoteForMessage(std::string_view text) {
     if (byte >= kFirstPrintable && byte <= kLastPrintable) {
       quoted += static_cast<char>(byte);
     } else {
-      quoted += "\\x";
-      quoted += kHexDigits[byte >> 4];
-      quoted += kHexDigits[byte & 0x0F];
+      AppendByteEscape(quoted, byte);
     }
   }
   if (shown < text.size()) quoted += "...";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ enum class NumberStatus {
 /// no number anywhere. Surrounding spaces and tabs and one leading '+' are accepted. `value` is
 /// written only on kOk.
 NumberStatus ParseFiniteDouble(std::string_view text, double& value);
+
+/// std::from_chars(first, last, value, std::chars_format::general), its result and value
+/// exactly, for the plain decimal forms ("-118.0862", "1.5e-7", up to 19 significant digits)
+/// in a fraction of its time; every other text is from_chars's own.
+std::from_chars_result ParseDouble(const char* first, const char* last, double& value);
 
 /// A short phrase for a failed status ("is not a number", ...), to follow the quoted text.
 std::string DescribeNumberProblem(NumberStatus status);
@@ -60,7 +66,18 @@ std::string_view FormatFixedInto(NumberTextBuffer& buffer, double value, int dec
 /// `value` in scientific notation with `significantDigits` digits.
 std::string FormatScientific(double value, int significantDigits);
 
-/// The shortest text that reads back to exactly `value`.
+/// The room WriteShortest needs: its text is at most 24 characters
+/// ("-2.2250738585072014e-308"), but it places its digits by copies of fixed size, which may
+/// write past the text's end.
+inline constexpr std::size_t kShortestTextCapacity = 48;
+
+/// Writes the shortest text that reads back to exactly `value` at `out`, which has room for
+/// kShortestTextCapacity characters, and returns its end: the text of std::to_chars(out, end,
+/// value), byte for byte ("100", "0.1", "1e-05", "-0", "inf", "nan"), in a fraction of its time.
+/// The bytes after the end, up to the room's, are left undefined.
+char* WriteShortest(char* out, double value);
+
+/// The shortest text that reads back to exactly `value` (WriteShortest's).
 std::string FormatShortest(double value);
 
 /// `text` in single quotes for a one-line message: control and non-ASCII bytes as \xNN, and

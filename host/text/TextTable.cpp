@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/text/TerminalText.h"
+
 namespace Tavix::Host {
 namespace {
 
@@ -19,6 +21,11 @@ std::size_t DisplayWidth(const std::string& text) {
 }
 
 }  // namespace
+
+void TextTable::AddRow(std::vector<std::string> cells) {
+  for (std::string& cell : cells) cell = EscapeForTerminal(cell);
+  m_rows.push_back(std::move(cells));
+}
 
 std::string TextTable::Format(std::size_t indent, std::size_t gap) const {
   std::vector<std::size_t> widths;

@@ -21,8 +21,9 @@ struct TextColumn {
 class TextTable {
  public:
   explicit TextTable(std::vector<TextColumn> columns) : m_columns(std::move(columns)) {}
-  /// One cell per column; missing cells are empty.
-  void AddRow(std::vector<std::string> cells) { m_rows.push_back(std::move(cells)); }
+  /// One cell per column; missing cells are empty. Cells may hold any text: what a terminal
+  /// would act on is escaped (EscapeForTerminal).
+  void AddRow(std::vector<std::string> cells);
   /// The titles and the rows, every column as wide as its widest cell (in UTF-8 characters),
   /// lines ending in '\n' without trailing spaces.
   std::string Format(std::size_t indent, std::size_t gap) const;

@@ -27,15 +27,36 @@ TEST(ConcurrentTasksTest, EveryTaskRunsOnceAndItsResultIsThereAfterwards) {
   }
 }
 
-// The tasks run at once: each waits until all have started, which only ends when they do.
-TEST(ConcurrentTasksTest, TheTasksRunAtTheSameTime) {
-  constexpr std::size_t kTasks = 3;
+// As many tasks as there are worker threads run at once: each waits until all have started,
+// which only ends when they do.
+TEST(ConcurrentTasksTest, AsManyTasksAsWorkerThreadsRunAtTheSameTime) {
+  const std::size_t tasks = WorkerThreadCount();
   std::atomic<std::size_t> started{0};
-  RunConcurrently(kTasks, [&](std::size_t) {
+  RunConcurrently(tasks, [&](std::size_t) {
     ++started;
-    while (started.load() < kTasks) std::this_thread::yield();
+    while (started.load() < tasks) std::this_thread::yield();
   });
-  EXPECT_EQ(started.load(), kTasks);
+  EXPECT_EQ(started.load(), tasks);
+}
+
+// More tasks than threads: a thread that is done takes the next one; none is left out or run
+// twice, and no more of them run at once than there are worker threads.
+TEST(ConcurrentTasksTest, MoreTasksThanWorkerThreadsShareTheThreads) {
+  const std::size_t tasks = 4 * WorkerThreadCount() + 3;
+  std::vector<int> runs(tasks, 0);
+  std::atomic<std::size_t> running{0};
+  std::atomic<std::size_t> mostAtOnce{0};
+  RunConcurrently(tasks, [&](std::size_t task) {
+    const std::size_t now = ++running;
+    std::size_t most = mostAtOnce.load();
+    while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++runs[task];
+    --running;
+  });
+  for (std::size_t task = 0; task < tasks; ++task) EXPECT_EQ(runs[task], 1) << task;
+  EXPECT_LE(mostAtOnce.load(), std::size_t{WorkerThreadCount()});
 }
 
 // As if they had run in order and the first failure had stopped them: the lowest-numbered

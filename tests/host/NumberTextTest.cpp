@@ -6,11 +6,14 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "host/text/NumberText.h"
 
@@ -91,6 +94,189 @@ TEST(NumberTextTest, ShortestFormReadsBackToTheSameDouble) {
     ASSERT_EQ(ParseFiniteDouble(text, back), NumberStatus::kOk) << text;
     EXPECT_EQ(back, value) << text;
   }
+}
+
+std::string ToCharsShortest(double value) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string Shortest(double value) {
+  char text[kShortestTextCapacity];
+  return std::string(text, WriteShortest(text, value));
+}
+
+double FromBits(std::uint64_t bits) {
+  double value = 0.0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// WriteShortest is to_chars's plain form byte for byte: the same digits (shortest, nearest,
+// ties to even) and the same choice of notation, on the values where either could go wrong.
+TEST(NumberTextTest, ShortestFormIsToCharsShortestFormByteForByte) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                0.1,
+                                0.2,
+                                0.3,
+                                1.0 / 3.0,
+                                100.0,
+                                1e15,
+                                1e16,
+                                1e21,
+                                1e22,
+                                1e23,
+                                123456789012345678.0,
+                                4611686018427387904.0,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                9007199254740993.0,
+                                1e-5,
+                                1e-4,
+                                0.001,
+                                0.00123,
+                                1.5e300,
+                                1e100,
+                                1e-100,
+                                5e-324,
+                                2.2250738585072014e-308,
+                                2.2250738585072009e-308,
+                                1.7976931348623157e308,
+                                118.08625505,
+                                15443.609531593671,
+                                499.95099995099997,
+                                66115.31579588667,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  // Every power of two and of ten with its neighbours: the uneven rounding intervals below a
+  // power of two, the switches between notations and between exponent widths.
+  for (int e = -1074; e <= 1023; ++e) values.push_back(std::ldexp(1.0, e));
+  for (int e = -323; e <= 308; ++e) values.push_back(std::pow(10.0, e));
+  const std::size_t exact = values.size();
+  for (std::size_t i = 0; i < exact; ++i) {
+    for (const double toward : {0.0, std::numeric_limits<double>::infinity()}) {
+      double neighbour = values[i];
+      for (int step = 0; step < 2; ++step)
+        values.push_back(neighbour = std::nextafter(neighbour, toward));
+    }
+  }
+  // Integers (exact digits in fixed notation up to 2^53 and beyond), report-like values, and
+  // random bit patterns of every exponent.
+  std::mt19937_64 random(20270101);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<double>(random() >> (random() % 64)));
+    values.push_back(100.0 + 2900.0 * std::ldexp(static_cast<double>(random() >> 11), -53));
+    values.push_back(std::round(values.back() * 1e4) / 1e4);
+  }
+  for (int i = 0; i < 200000; ++i) values.push_back(FromBits(random()));
+  std::size_t differences = 0;
+  for (const double value : values) {
+    for (const double signed_ : {value, -value}) {
+      const std::string expected = ToCharsShortest(signed_);
+      if (Shortest(signed_) != expected && ++differences <= 10) {
+        ADD_FAILURE() << "to_chars writes " << expected << ", WriteShortest " << Shortest(signed_);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0U);
+  EXPECT_EQ(FormatShortest(0.1), "0.1");
+  EXPECT_EQ(FormatShortest(1e-5), "1e-05");
+  EXPECT_EQ(FormatShortest(4611686018427387904.0), "4611686018427387904");
+}
+
+// ParseDouble is from_chars (general) on every text: the same value bits, the same end and the
+// same error, on the plain forms it reads itself (Clinger's exact cases, the 128-bit products,
+// exact ties between two doubles) and on those it hands over.
+TEST(NumberTextTest, ParseDoubleIsFromCharsOnEveryText) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "0.0",
+                                    ".5",
+                                    "5.",
+                                    "-.5",
+                                    "1e",
+                                    "1e+",
+                                    "1e-",
+                                    "1E5",
+                                    "1e400",
+                                    "1e-400",
+                                    "4.9e-324",
+                                    "5e-324",
+                                    "2.2250738585072011e-308",
+                                    "2.2250738585072014e-308",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623159e308",
+                                    "9007199254740993",
+                                    "9007199254740992",
+                                    "9007199254740991",
+                                    "inf",
+                                    "nan",
+                                    "-inf",
+                                    "+1",
+                                    "",
+                                    "-",
+                                    "abc",
+                                    "1.5.3",
+                                    "1,5",
+                                    "12345678901234567890",
+                                    "1234567890123456789",
+                                    "0.0000000000000000001",
+                                    "1.00000000000000011102230246251565404236316680908203125",
+                                    "1e23",
+                                    "2.5",
+                                    "0.1",
+                                    "15102.02280561695,100",
+                                    "15102.213176677335",
+                                    "1e-5",
+                                    "1e22",
+                                    "1e-22",
+                                    "00012.500",
+                                    "123456789012345678e-50",
+                                    "7.2057594037927933e16",
+                                    "1e0000000000000000001"};
+  std::mt19937_64 random(20270102);
+  char text[64];
+  for (int i = 0; i < 100000; ++i) {
+    const double value = FromBits(random());
+    if (!std::isfinite(value)) continue;
+    texts.emplace_back(text, std::to_chars(text, text + sizeof text, value).ptr);
+    std::snprintf(text, sizeof text, "%.*e", static_cast<int>(random() % 20), value);
+    texts.emplace_back(text);
+    // Digit strings of every length with a point anywhere and an exponent or none.
+    std::string digits = random() % 2 != 0 ? "-" : "";
+    const std::size_t count = 1 + random() % 20;
+    for (std::size_t d = 0; d < count; ++d) digits += static_cast<char>('0' + random() % 10);
+    if (random() % 2 != 0) digits.insert(digits.size() - random() % (count + 1), ".");
+    if (random() % 2 != 0) digits += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+    texts.push_back(digits);
+    // Exactly halfway between a double and the next: the tie goes to the even one.
+    const double next = std::nextafter(value, std::numeric_limits<double>::infinity());
+    if (std::isfinite(next)) {
+      std::snprintf(text, sizeof text, "%.25Lg",
+                    (static_cast<long double>(value) + static_cast<long double>(next)) / 2);
+      texts.emplace_back(text);
+    }
+  }
+  std::size_t differences = 0;
+  for (const std::string& each : texts) {
+    double expected = -1.0;
+    double parsed = -1.0;
+    const char* const end = each.data() + each.size();
+    const std::from_chars_result a =
+        std::from_chars(each.data(), end, expected, std::chars_format::general);
+    const std::from_chars_result b = ParseDouble(each.data(), end, parsed);
+    const bool valueMatters = a.ec == std::errc();
+    if ((a.ptr != b.ptr || a.ec != b.ec ||
+         (valueMatters && std::memcmp(&expected, &parsed, sizeof parsed) != 0)) &&
+        ++differences <= 10) {
+      ADD_FAILURE() << "'" << each << "': from_chars " << expected << ", ParseDouble " << parsed;
+    }
+  }
+  EXPECT_EQ(differences, 0U);
 }
 
 TEST(NumberTextTest, FixedAndScientificFormsHaveTheAskedDigits) {

@@ -16,6 +16,7 @@
 
 #include "host/HostTestSupport.h"
 #include "host/plot/PlotAxis.h"
+#include "host/plot/PlotStyle.h"
 #include "host/report/ResidualPlot.h"
 #include "host/report/ResidualPoints.h"
 
@@ -328,7 +329,7 @@ TEST(ResidualPlotTest, LegendNamesOnlyTheClassesThatOccurWithTheirCounts) {
     // Nothing, not even a legend swatch, is in the colour of a class that does not occur.
     const bool anyWithin = std::any_of(test.errors.begin(), test.errors.end(),
                                        [](double error) { return std::fabs(error) <= 100.0; });
-    EXPECT_EQ(svg.find(std::string("fill=\"") + kWithinColour) != std::string::npos, anyWithin)
+    EXPECT_EQ(svg.find(std::string("fill=\"") + kPointColour) != std::string::npos, anyWithin)
         << test.what;
     EXPECT_EQ(NonFiniteCoordinates(svg), std::vector<std::string>{}) << test.what;
   }

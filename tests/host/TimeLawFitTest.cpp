@@ -1,6 +1,7 @@
 // Tests of the least-squares fit of the time laws.
 #include <gtest/gtest.h>
 
+#include <Eigen/QR>
 #include <cmath>
 #include <random>
 #include <string>
@@ -173,6 +174,70 @@ TEST(TimeLawFitTest, RefusesMassesWhoseTermsOverflow) {
                                       1e200 * (1.0 + static_cast<double>(i)), i + 1});
   }
   EXPECT_THROW(FitTimeLaw(TimeLawModel::kTOF2, points, "huge.csv"), DataError);
+}
+
+/// Points from which the fit streams through them in blocks (TimeLawFit.cpp).
+constexpr std::size_t kStreamedPoints = 70000;
+
+/// `count` reference masses spread over the tuning mix's range, 100..3000 Da.
+std::vector<double> SpreadMasses(std::size_t count) {
+  std::vector<double> masses(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    masses[i] = 100.0 + 2900.0 * static_cast<double>(i) / static_cast<double>(count - 1);
+  }
+  return masses;
+}
+
+// A large fit goes through the points in blocks without the whole design matrix: it finds the
+// constants the whole matrix's column-pivoting QR finds (Eigen's, on the same scaled columns),
+// to the rounding of the method, for both laws, noisy and exact points.
+TEST(TimeLawFitTest, AStreamedFitOfManyPointsFindsTheWholeMatrixConstants) {
+  const std::vector<double> masses = SpreadMasses(kStreamedPoints);
+  for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
+    for (const double noise : {0.0, kNoiseRelative}) {
+      std::vector<double> constants(kSampleConstants.begin(),
+                                    kSampleConstants.begin() + ConstantCount(model));
+      const std::vector<CalibrationPoint> points = PointsOfLaw(constants, masses, noise);
+      const auto rows = static_cast<Eigen::Index>(points.size());
+      const auto columns = static_cast<Eigen::Index>(ConstantCount(model));
+      Eigen::MatrixXd design(rows, columns);
+      Eigen::VectorXd times(rows);
+      for (Eigen::Index i = 0; i < rows; ++i) {
+        const CalibrationPoint& point = points[static_cast<std::size_t>(i)];
+        for (Eigen::Index j = 0; j < columns; ++j) {
+          design(i, j) = LawTerm(static_cast<std::size_t>(j), point.referenceMass);
+        }
+        times(i) = point.raw;
+      }
+      const Eigen::VectorXd scales = design.colwise().norm();
+      for (Eigen::Index j = 0; j < columns; ++j) design.col(j) /= scales(j);
+      const Eigen::VectorXd scaled = design.colPivHouseholderQr().solve(times);
+      std::vector<double> expected(static_cast<std::size_t>(columns));
+      for (Eigen::Index j = 0; j < columns; ++j) {
+        expected[static_cast<std::size_t>(j)] = scaled(j) / scales(j);
+      }
+      const TimeLawFitResult fit = FitTimeLaw(model, points, "many.csv");
+      EXPECT_EQ(fit.rank, ConstantCount(model));
+      ExpectSameContribution(fit.constants, expected, masses,
+                             ModelName(model) + (noise > 0.0 ? ", noisy" : ", exact"));
+      if (noise == 0.0) ExpectSameContribution(fit.constants, constants, masses, "the law");
+    }
+  }
+}
+
+// The streamed fit tells a rank deficiency as the whole-matrix one does.
+TEST(TimeLawFitTest, AStreamedFitOfManyPointsOnTwoMassesIsRankDeficient) {
+  std::vector<double> masses(kStreamedPoints, 922.0);
+  for (std::size_t i = 0; i < masses.size(); i += 2) masses[i] = 1222.0;
+  const std::vector<CalibrationPoint> points = PointsOfLaw(kSampleConstants, masses, 0.0);
+  try {
+    FitTimeLaw(TimeLawModel::kTOF2, points, "two-masses.csv");
+    ADD_FAILURE() << "fitted five constants to two masses";
+  } catch (const DataError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("rank 2 of 5"), std::string::npos) << message;
+    EXPECT_NE(message.find("2 distinct reference masses"), std::string::npos) << message;
+  }
 }
 
 }  // namespace
