@@ -131,7 +131,8 @@ int ApplyToMzml(const ApplyRequest& request, ByteSource& input, const std::strin
   });
   calibrated.Flush();
   if (request.outPath != Platform::kStandardStreamPath) {
-    out << "Calibrated " << summary.spectra << " spectra of " << EscapeForTerminal(name)
+    out << "Calibrated " << summary.spectra << (summary.spectra == 1 ? " spectrum" : " spectra")
+        << " of " << EscapeForTerminal(name)
         << " into " << EscapeForTerminal(request.outPath) << " (" << ModelName(request.model) << "; " << summary.values << " m/z values";
     if (request.model == TimeLawModel::kMz)
       out << ", " << summary.precursorValues << " precursor m/z";

@@ -27,7 +27,8 @@ CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> c
   spec.options.push_back(
       ValueOption("--points", "FILE",
                   "The calibration points: CSV with the header raw,reference, then one flight "
-                  "time [ns] and reference m/z [Da] per line.",
+                  "time [ns] and reference m/z [Da] per line (CSV only: a report is a table of "
+                  "points, not a spectrum).",
                   [&request](const std::string& value) { request.pointsPath = value; })
           .Required()
           .NonEmpty("file name"));

@@ -62,6 +62,10 @@ constexpr double kPerMillion = 1e-6;
 
 double Corrected(double mz) { return mz / (1.0 + kPerMillion * (kA0 + mz * (kA1 + mz * kA2))); }
 
+#ifndef _WIN32
+// The judges of an output: the schema (xmllint) and a peer's reader (FileInfo), programs of
+// this build machine (a Windows build's tests have none).
+
 /// Where the machine has `program` on its PATH: its path, else empty.
 std::string FindProgram(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -87,6 +91,7 @@ std::string SchemaFor(bool indexed) {
 bool Validates(const std::string& xmllint, const std::string& schema, const std::string& file) {
   return RunProgram(xmllint, {"--noout", "--schema", schema, file}).exitCode == 0;
 }
+#endif
 
 struct PeerFile {
   const char* name;
@@ -103,8 +108,10 @@ const PeerFile kPeerFiles[] = {
 
 TEST(MzmlCommandsTest, ApplyMzHpcOnFilesOfOtherSoftwareCorrectsEveryMzAndKeepsTheRest) {
   ScopedTempDir dir;
+#ifndef _WIN32
   const std::string xmllint = FindProgram("xmllint");
   const std::string fileInfo = FindProgram("FileInfo");
+#endif
   for (const PeerFile& file : kPeerFiles) {
     SCOPED_TRACE(file.name);
     const std::string input = (fs::path(TAVIX_OPENMS_DATA_DIR) / file.name).string();
