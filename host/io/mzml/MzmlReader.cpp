@@ -335,6 +335,8 @@ struct MzmlReader::Impl {
 
   void Start(const XML_Char* elementName, const XML_Char** attributes) {
     const Element element = ElementOf(elementName);
+    // Pushed first: expat may still report the end of an element whose start failed.
+    stack.push_back(element);
     if (!rootSeen) {
       rootSeen = true;
       if (element != Element::kMzml && element != Element::kIndexedMzml) {
@@ -343,7 +345,6 @@ struct MzmlReader::Impl {
       }
       facts.indexed = element == Element::kIndexedMzml;
     }
-    stack.push_back(element);
     switch (element) {
       case Element::kCv: {
         const XML_Char* id = Attribute(attributes, "id");
@@ -615,9 +616,9 @@ struct MzmlReader::Impl {
     array.name = param.name.empty() ? a : param.name;
   }
 
-  void End(const XML_Char* elementName) {
-    const Element element = stack.empty() ? Element::kOther : stack.back();
-    (void)elementName;
+  void End(const XML_Char* /*elementName*/) {
+    if (stack.empty()) return;
+    const Element element = stack.back();
     switch (element) {
       case Element::kReferenceableParamGroup:
         currentGroup = nullptr;
@@ -681,7 +682,14 @@ struct MzmlReader::Impl {
       }
       void* buffer = XML_GetBuffer(parser, static_cast<int>(kReadChunk));
       if (buffer == nullptr) throw std::bad_alloc();
-      const std::size_t count = source.Read(static_cast<char*>(buffer), kReadChunk);
+      // Whole blocks, however the source splits its reads: expat's view of the input (and so
+      // where it reports a fault) does not depend on them.
+      std::size_t count = 0;
+      while (count < kReadChunk) {
+        const std::size_t got = source.Read(static_cast<char*>(buffer) + count, kReadChunk - count);
+        if (got == 0) break;
+        count += got;
+      }
       if (keepBytes) window.append(static_cast<const char*>(buffer), count);
       if (!keepBytes && window.empty()) windowBegin = fed + count;
       fed += count;
