@@ -1,11 +1,16 @@
 // The command line of tavix-calib: its command table, --help and --version.
 //
-// Adding a command: a folder host/<command>/ whose <Command>Command.h declares a request struct,
-// `CommandSpec Declare<Command>Command(Request&, std::function<void()> chosen)` (each option
-// fills the request as it is read; `chosen` is called from the spec's `finish`) and
-// `int Run<Command>Command(const Request&, std::ostream& out, const WarningSink& warn)`; then one
-// line in kCommands of CommandLine.cpp. Help, usage, suggestions for misspelt names and every
-// argument error come from the declaration.
+// Adding a command (host/types/ is the smallest example):
+//  1. a folder host/<command>/ whose <Command>Command.h declares a request struct,
+//     `CommandSpec Declare<Command>Command(Request&, std::function<void()> chosen)` (each option
+//     fills the request as it is read, shared options come from CommonOptions.h; `chosen` becomes
+//     the spec's `finish`, or is called at its end) and
+//     `int Run<Command>Command(const Request&, std::ostream& out, const WarningSink& warn)`;
+//  2. its .cpp files in TavixCalibHost's list in host/CMakeLists.txt;
+//  3. one line in kCommands of CommandLine.cpp, where the help lists it;
+//  4. its tests in tests/<command>/ (or tests/host/), and a line for it in CommandLineTest's
+//     table of mistakes worded alike.
+// Help, usage, suggestions for misspelt names and every argument error come from the declaration.
 #pragma once
 
 #include <functional>

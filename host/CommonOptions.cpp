@@ -1,8 +1,10 @@
 // The options several commands share, and the readers of option values of the form "v1,v2,...".
 #include "host/CommonOptions.h"
 
+#include "host/io/InputFile.h"
 #include "host/support/Failures.h"
 #include "host/text/NumberText.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
@@ -11,6 +13,11 @@ constexpr std::size_t kBoundsCount = 2;
 constexpr std::size_t kHPCCoefficientCount = 3;
 constexpr const char* kConstantsOption = "--constants";
 constexpr const char* kConstantsValue = "c1,c2,...";
+/// The mark of --constants @FILE.
+constexpr char kFileMark = '@';
+/// Said after the help of --constants in every command.
+constexpr const char* kConstantsFileHelp =
+    " With @FILE, read from FILE as --write-constants writes them.";
 
 /// "c1,c2,c3" for three constants.
 std::string ConstantsForm(std::size_t count) {
@@ -19,10 +26,43 @@ std::string ConstantsForm(std::size_t count) {
   return form;
 }
 
+/// `text` without the white space it ends in: spaces, tabs and line ends.
+std::string_view WithoutTrailingSpace(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+/// The text of the constants: `value` itself, or after '@' the content of the file it names.
+std::string ConstantsText(const std::string& value, std::optional<std::string>& file) {
+  if (value.empty() || value.front() != kFileMark) return value;
+  const std::string path = value.substr(1);
+  if (path.empty()) throw UsageError(std::string(kConstantsOption) + ": '@' names no file");
+  file = path;
+  try {
+    InputFile input(path);
+    std::string text(kMaxConstantsFileSize + 1, '\0');
+    std::size_t size = 0;
+    while (size < text.size()) {
+      const std::size_t count = input.Read(text.data() + size, text.size() - size);
+      if (count == 0) break;
+      size += count;
+    }
+    if (size > kMaxConstantsFileSize) {
+      throw DataError(input.Name() + ": longer than " + std::to_string(kMaxConstantsFileSize) +
+                      " bytes, too long for a line of constants");
+    }
+    text.resize(size);
+    return text;
+  } catch (const DataError& error) {
+    throw DataError(std::string(kConstantsOption) + ": " + error.what());
+  }
+}
+
 }  // namespace
 
 std::vector<double> ParseNumbers(std::string_view option, std::string_view text,
                                  std::string_view form) {
+  text = WithoutTrailingSpace(text);
   std::vector<double> values;
   std::size_t start = 0;
   while (true) {
@@ -45,8 +85,9 @@ std::vector<double> ParseNumbers(std::string_view option, std::string_view text,
 void CheckValueCount(std::string_view option, const std::vector<double>& values, std::size_t count,
                      std::string_view form) {
   if (values.size() != count) {
-    throw UsageError(std::string(option) + ": " + std::to_string(values.size()) +
-                     " values given where " + std::to_string(count) + " are expected (" +
+    throw UsageError(std::string(option) + ": " +
+                     CountOf(values.size(), "value given", "values given") + " where " +
+                     std::to_string(count) + (count == 1 ? " is" : " are") + " expected (" +
                      std::string(form) + ")");
   }
 }
@@ -61,8 +102,8 @@ std::vector<double> ParseNumberList(std::string_view option, std::string_view te
 Bounds ParseBounds(std::string_view option, std::string_view text) {
   const std::vector<double> values = ParseNumberList(option, text, kBoundsCount, "LO,HI");
   if (values[0] > values[1]) {
-    throw UsageError(std::string(option) + ": the lower bound " + FormatShortest(values[0]) +
-                     " is above the upper bound " + FormatShortest(values[1]));
+    throw UsageError(std::string(option) + ": the lower bound " + FormatPositional(values[0]) +
+                     " is above the upper bound " + FormatPositional(values[1]));
   }
   return Bounds{values[0], values[1]};
 }
@@ -89,17 +130,21 @@ OptionSpec ModelOption(TimeLawModel& model) {
                      });
 }
 
-OptionSpec ConstantsOption(std::vector<double>& constants, const char* help) {
-  return ValueOption(kConstantsOption, kConstantsValue, help,
-                     [&constants](const std::string& value) {
-                       constants = ParseNumbers(kConstantsOption, value, kConstantsValue);
+OptionSpec ConstantsOption(std::vector<double>& constants, std::optional<std::string>& file,
+                           const char* help) {
+  return ValueOption(kConstantsOption, kConstantsValue, std::string(help) + kConstantsFileHelp,
+                     [&constants, &file](const std::string& value) {
+                       constants = ParseNumbers(kConstantsOption, ConstantsText(value, file),
+                                                kConstantsValue);
                      });
 }
 
-OptionSpec ConstantsOption(std::optional<std::vector<double>>& constants, const char* help) {
-  return ValueOption(kConstantsOption, kConstantsValue, help,
-                     [&constants](const std::string& value) {
-                       constants = ParseNumbers(kConstantsOption, value, kConstantsValue);
+OptionSpec ConstantsOption(std::optional<std::vector<double>>& constants,
+                           std::optional<std::string>& file, const char* help) {
+  return ValueOption(kConstantsOption, kConstantsValue, std::string(help) + kConstantsFileHelp,
+                     [&constants, &file](const std::string& value) {
+                       constants = ParseNumbers(kConstantsOption, ConstantsText(value, file),
+                                                kConstantsValue);
                      });
 }
 

@@ -40,10 +40,18 @@ OptionSpec FlightTimesInMzArrayOption(bool& inMzArray);
 /// --model tof1|tof2|mz.
 OptionSpec ModelOption(TimeLawModel& model);
 
-/// --constants c1,c2,...: `help` says what the constants are for in this command. The count is
-/// checked by CheckConstantCount once the whole command line is read.
-OptionSpec ConstantsOption(std::vector<double>& constants, const char* help);
-OptionSpec ConstantsOption(std::optional<std::vector<double>>& constants, const char* help);
+/// --constants c1,c2,... or --constants @FILE: `help` says what the constants are for in this
+/// command. The value may end in white space and a newline (as "$(cat FILE)" gives it); with '@'
+/// the constants are read from FILE, in the form --write-constants writes ("c1,c2,...\n"), and
+/// `file` names it, for the command's check that no output overwrites it. The count is checked by
+/// CheckConstantCount once the whole command line is read.
+OptionSpec ConstantsOption(std::vector<double>& constants, std::optional<std::string>& file,
+                           const char* help);
+OptionSpec ConstantsOption(std::optional<std::vector<double>>& constants,
+                           std::optional<std::string>& file, const char* help);
+
+/// The most bytes --constants @FILE reads: a line of constants is far shorter.
+inline constexpr std::size_t kMaxConstantsFileSize = 64 * 1024;
 
 /// Throws UsageError unless `constants` are as many as `model` has, in one wording for every
 /// command ("--constants: 3 values given where 5 are expected (c1,c2,c3,c4,c5 for tof2)").

@@ -18,6 +18,7 @@
 #include "host/support/OutOfMemory.h"
 #include "host/text/NumberText.h"
 #include "host/text/TerminalText.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 
@@ -43,7 +44,7 @@ CommandSpec DeclareApplyCommand(ApplyRequest& request, std::function<void()> cho
           .NonEmpty("file name"));
   spec.options.push_back(ModelOption(request.model));
   spec.options.push_back(ConstantsOption(
-      request.constants,
+      request.constants, request.constantsFile,
       "The constants of the time law, as many as it has: cj in ns/Da^((j-1)/2), c1 in ns "
       "(none for --model mz)."));
   spec.options.push_back(HPCOption(request.hpc));
@@ -151,6 +152,7 @@ int ApplyToMzml(const ApplyRequest& request, ByteSource& input, const std::strin
 int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const WarningSink& warn) {
   CommandOutputs files(warn);
   files.Reads("--peaks", request.peaksPath);
+  if (request.constantsFile) files.Reads("--constants", *request.constantsFile);
   files.Writes("--out", request.outPath);
   files.RefuseConflicts();
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
@@ -184,15 +186,17 @@ int RunApplyCommand(const ApplyRequest& request, std::ostream& out, const Warnin
 
   // When standard output is the output file, the rows are all it gets.
   if (request.outPath != Platform::kStandardStreamPath) {
-    out << "Calibrated " << summary.peaks << " peaks of " << EscapeForTerminal(peaks.Name())
-        << " into " << EscapeForTerminal(request.outPath) << " (" << ModelName(request.model)
-        << "; " << summary.refused << " refused by the chain, written with an empty m/z)\n";
+    out << "Calibrated " << CountOf(summary.peaks, "peak", "peaks") << " of "
+        << EscapeForTerminal(peaks.Name()) << " into " << EscapeForTerminal(request.outPath) << " ("
+        << ModelName(request.model) << "; " << summary.refused
+        << " refused by the chain, written with an empty m/z)\n";
   }
   files.CommitAfter(out);
   if (summary.refused > 0) {
-    warn(std::to_string(summary.refused) + " raw values were refused by the calibration chain " +
-         "and written with an empty m/z; the first at " + peaks.Name() + ":" +
-         std::to_string(summary.firstRefusedLine) + ": " + summary.firstRefusedReason);
+    warn(CountOf(summary.refused, "raw value was", "raw values were") +
+         " refused by the calibration chain and written with an empty m/z; the first at " +
+         peaks.Name() + ":" + std::to_string(summary.firstRefusedLine) + ": " +
+         summary.firstRefusedReason);
   }
   return kExitSuccess;
 }

@@ -22,7 +22,8 @@ struct ApplyRequest {
   std::string peaksPath;
   std::string outPath;
   TimeLawModel model = TimeLawModel::kTOF2;
-  std::vector<double> constants;  // ConstantCount(model) values
+  std::vector<double> constants;             // ConstantCount(model) values
+  std::optional<std::string> constantsFile;  // --constants @FILE
   std::optional<HPCCoefficients> hpc;
   std::optional<Bounds> rawBounds;
   std::optional<std::string> moduleDirectory;

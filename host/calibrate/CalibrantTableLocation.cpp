@@ -2,6 +2,7 @@
 #include "host/calibrate/CalibrantTableLocation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "host/io/InputFile.h"
@@ -40,7 +41,7 @@ std::vector<std::string> NamedCalibrantTables() {
   for (fs::directory_iterator entry(NamedCalibrantFolder(), error), end; !error && entry != end;
        entry.increment(error)) {
     if (entry->path().extension() == kTableExtension)
-      names.push_back(entry->path().stem().string());
+      names.push_back(entry->path().stem().u8string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -48,9 +49,21 @@ std::vector<std::string> NamedCalibrantTables() {
 
 CalibrantTableLocation LocateCalibrantTable(const std::string& value) {
   std::error_code error;
-  if (LooksLikePath(value) || fs::exists(value, error)) return {value, InputName(value)};
-  const fs::path path = NamedCalibrantFolder() / (value + kTableExtension);
-  if (fs::exists(path, error)) return {path.string(), value};
+  // A file the user names wins over an installed table; a folder does not (a folder named as
+  // the table, such as a project's, is no calibrant table).
+  const fs::file_status status = fs::status(fs::u8path(value), error);
+  const bool exists = fs::exists(status);
+  if (LooksLikePath(value) || (exists && !fs::is_directory(status))) {
+    return {value, InputName(value)};
+  }
+  // "NAME" and "NAME.csv" name the same installed table.
+  const bool hasExtension = value.size() > std::strlen(kTableExtension) &&
+                            value.compare(value.size() - std::strlen(kTableExtension),
+                                          std::string::npos, kTableExtension) == 0;
+  const fs::path path =
+      NamedCalibrantFolder() / fs::u8path(hasExtension ? value : value + kTableExtension);
+  if (fs::exists(path, error)) return {path.u8string(), value};
+  if (exists) return {value, InputName(value)};  // a folder: reading it says so
   std::string installed;
   for (const std::string& name : NamedCalibrantTables()) {
     installed += (installed.empty() ? "" : ", ") + name;

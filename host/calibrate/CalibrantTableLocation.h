@@ -22,9 +22,11 @@ struct CalibrantTableLocation {
 std::filesystem::path NamedCalibrantFolder();
 
 /// The rule: "-" (standard input), a value that holds a '/' or a '\', or one that names an existing
-/// file (or anything else that exists), is a path and is used as it stands; any other value is the
-/// name of a table, read from NamedCalibrantFolder()/<value>.csv. Throws DataError for a name that
-/// is no installed table, listing the installed ones.
+/// file (anything but a folder), is a path and is used as it stands; any other value is the name
+/// of a table, read from NamedCalibrantFolder()/<value>.csv ("NAME.csv" names the table NAME too),
+/// so that an installed table wins over a folder of its name in the current folder. A folder
+/// that is no installed table's name is a path again (reading it fails, saying so). Throws
+/// DataError for a name that is no installed table, listing the installed ones.
 CalibrantTableLocation LocateCalibrantTable(const std::string& value);
 
 /// The names of the installed tables, sorted.

@@ -95,7 +95,7 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.options.push_back(FlightTimesInMzArrayOption(request.mzml.flightTimesInMzArray));
   spec.options.push_back(ModelOption(request.model));
   spec.options.push_back(
-      ConstantsOption(request.constants,
+      ConstantsOption(request.constants, request.constantsFile,
                       "The starting (nominal) constants of the time law, as many as it has: cj in "
                       "ns/Da^((j-1)/2), c1 in ns. They may be several hundred ppm off.")
           .Required());
@@ -140,6 +140,7 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
   CommandOutputs files(warn);
   files.Reads("--peaks", request.peaksPath);
   files.Reads("--calibrants", table.path);
+  if (request.constantsFile) files.Reads("--constants", *request.constantsFile);
   if (request.plotPath) files.Writes("--plot", *request.plotPath);
   if (request.constantsOutPath) files.Writes("--write-constants", *request.constantsOutPath);
   files.RefuseConflicts();

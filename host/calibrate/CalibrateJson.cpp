@@ -26,14 +26,10 @@ void FigureOrNull(JsonWriter& json, double value) { NumberOrNull(json, !std::isn
 /// The unbiased figure's -1 ("cannot be formed") is kept as the module gives it.
 void Figures(JsonWriter& json, const CalibrationFigures& figures) {
   json.Open('{');
-  json.Field("stdDev");
-  json.Number(figures.stdDev);
-  json.Field("stdDevPpm");
-  json.Number(figures.stdDevPpm);
-  json.Field("stdDevPpmUnbiased");
-  json.Number(figures.stdDevPpmUnbiased);
-  json.Field("degreesOfFreedomUsed");
-  json.Unsigned(figures.degreesOfFreedomUsed);
+  json.Field("stdDev").Number(figures.stdDev);
+  json.Field("stdDevPpm").Number(figures.stdDevPpm);
+  json.Field("stdDevPpmUnbiased").Number(figures.stdDevPpmUnbiased);
+  json.Field("degreesOfFreedomUsed").Unsigned(figures.degreesOfFreedomUsed);
   json.Field("medianPpm");
   FigureOrNull(json, figures.spread.median);
   json.Field("madPpm");
@@ -54,14 +50,10 @@ void MassAndError(JsonWriter& json, bool matched, double mass, double errorPpm) 
 void CalibrantObject(JsonWriter& json, const CalibrantResult& calibrant) {
   const bool matched = calibrant.status != CalibrantResult::Status::kUnmatched;
   json.Open('{');
-  json.Field("name");
-  json.String(calibrant.name);
-  json.Field("referenceMass");
-  json.Number(calibrant.referenceMass);
-  json.Field("line");
-  json.Unsigned(calibrant.line);
-  json.Field("status");
-  json.String(StatusName(calibrant.status));
+  json.Field("name").String(calibrant.name);
+  json.Field("referenceMass").Number(calibrant.referenceMass);
+  json.Field("line").Unsigned(calibrant.line);
+  json.Field("status").String(StatusName(calibrant.status));
   json.Field("reason");
   if (calibrant.reason.empty()) {
     json.Null();
@@ -76,10 +68,8 @@ void CalibrantObject(JsonWriter& json, const CalibrantResult& calibrant) {
   } else {
     json.Null();
   }
-  json.Field("peaksInWindow");
-  json.Unsigned(calibrant.peaksInWindow);
-  json.Field("ambiguous");
-  json.Boolean(matched && calibrant.Ambiguous());
+  json.Field("peaksInWindow").Unsigned(calibrant.peaksInWindow);
+  json.Field("ambiguous").Boolean(matched && calibrant.Ambiguous());
   json.Field("before");
   MassAndError(json, matched, calibrant.massBefore, calibrant.errorBeforePpm);
   json.Field("after");
@@ -89,18 +79,13 @@ void CalibrantObject(JsonWriter& json, const CalibrantResult& calibrant) {
 
 void Matching(JsonWriter& json, const CalibrateResult& result) {
   json.Open('{');
-  json.Field("startWindowPpm");
-  json.Number(result.startWindowPpm);
+  json.Field("startWindowPpm").Number(result.startWindowPpm);
   json.Field("offsetVotePpm");
   FigureOrNull(json, result.vote.shiftPpm);
-  json.Field("offsetVoteCalibrants");
-  json.Unsigned(result.vote.calibrants);
-  json.Field("windowsPpm");
-  json.NumberArray(result.windowsPpm);
-  json.Field("rounds");
-  json.Unsigned(result.windowsPpm.size());
-  json.Field("converged");
-  json.Boolean(result.converged);
+  json.Field("offsetVoteCalibrants").Unsigned(result.vote.calibrants);
+  json.Field("windowsPpm").NumberArray(result.windowsPpm);
+  json.Field("rounds").Unsigned(result.windowsPpm.size());
+  json.Field("converged").Boolean(result.converged);
   json.Close('}');
 }
 
@@ -111,47 +96,33 @@ std::string FormatCalibrateJson(const CalibrateResult& result,
   BufferedOutput output;  // kept in memory
   JsonWriter json(output);
   json.Open('{');
-  json.Field("peaks");
-  json.String(result.peaksSource);
-  json.Field("peakCount");
-  json.Unsigned(result.peakCount);
-  json.Field("calibrants");
-  json.String(result.calibrantsSource);
-  json.Field("model");
-  json.String(ModelName(result.model));
-  json.Field("startingConstants");
-  json.NumberArray(result.startingConstants);
-  json.Field("constants");
-  json.NumberArray(result.fittedConstants);
-  json.Field("outlierRejection");
-  json.Boolean(result.rejectOutliers);
+  json.Field("peaks").String(result.peaksSource);
+  json.Field("peakCount").Unsigned(result.peakCount);
+  json.Field("calibrants").String(result.calibrantsSource);
+  json.Field("model").String(ModelName(result.model));
+  json.Field("startingConstants").NumberArray(result.startingConstants);
+  json.Field("constants").NumberArray(result.fittedConstants);
+  json.Field("outlierRejection").Boolean(result.rejectOutliers);
   json.Field("matching");
   Matching(json, result);
-  json.Field("table");
-  json.Open('[');
+  json.Field("table").Open('[');
   for (const CalibrantResult& calibrant : result.calibrants) {
     json.Element();
     CalibrantObject(json, calibrant);
   }
   json.Close(']');
-  json.Field("used");
-  json.Unsigned(result.usedCount);
-  json.Field("excluded");
-  json.Unsigned(result.excludedCount);
-  json.Field("unmatched");
-  json.Unsigned(result.unmatchedCount);
-  json.Field("ambiguous");
-  json.Unsigned(result.ambiguousCount);
+  json.Field("used").Unsigned(result.usedCount);
+  json.Field("excluded").Unsigned(result.excludedCount);
+  json.Field("unmatched").Unsigned(result.unmatchedCount);
+  json.Field("ambiguous").Unsigned(result.ambiguousCount);
   json.Field("before");
   Figures(json, result.before);
   json.Field("after");
   Figures(json, result.after);
   json.Field("leaveOneOutPpm");
   FigureOrNull(json, result.leaveOneOutPpm);
-  json.Field("warnings");
-  json.StringArray(warnings);
-  json.Field("chain");
-  json.StringArray(result.chain);
+  json.Field("warnings").StringArray(warnings);
+  json.Field("chain").StringArray(result.chain);
   json.Close('}');
   output.Append('\n');
   return std::string(output.Text());

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "host/plot/PlotAxis.h"
 #include "host/plot/PlotFrame.h"
@@ -98,11 +97,11 @@ std::string RenderCalibratePlot(const CalibrateResult& result) {
   std::string svg = SvgDocumentStart(kCanvasWidth, kHeight);
   // Two lines, so that a long file name still fits the canvas: what was calibrated, then the
   // counts.
-  svg += SvgText(
-      kCanvasWidth / 2.0, kTitleHeight / 2.0 - kTitleFontSize / 6.0, "middle", kTitleFontSize,
-      "Calibration from peaks: " + std::filesystem::path(result.peaksSource).filename().string() +
-          " (" + ModelName(result.model) + ")",
-      " font-weight=\"bold\"");
+  svg += SvgText(kCanvasWidth / 2.0, kTitleHeight / 2.0 - kTitleFontSize / 6.0, "middle",
+                 kTitleFontSize,
+                 "Calibration from peaks: " + TitleFileName(result.peaksSource) + " (" +
+                     ModelName(result.model) + ")",
+                 " font-weight=\"bold\"");
   svg +=
       SvgText(kCanvasWidth / 2.0, kTitleHeight / 2.0 + kTitleFontSize, "middle", kFontSize,
               std::to_string(result.usedCount) + " used, " + std::to_string(result.excludedCount) +

@@ -2,7 +2,7 @@
 // against reference m/z under the starting and under the fitted constants, excluded calibrants
 // marked.
 //
-//   WriteFileAtomically("calibration.svg", RenderCalibratePlot(result));
+//   files.WriteWhole("--plot", RenderCalibratePlot(result));  // CommandOutputs files
 #pragma once
 
 #include <string>

@@ -9,18 +9,16 @@
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/LeaveOneOut.h"
 #include "host/calibrate/OffsetVoteWhileReading.h"
+#include "host/io/InputFile.h"
 #include "host/support/Failures.h"
 #include "host/text/NumberText.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
 
 using ExceptionPtr = QMF::CQMFPtr<QMF::IException>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string Plural(std::size_t count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
 
 std::string WindowText(double halfWidthPpm) {
   return "\xC2\xB1" + FormatShortest(halfWidthPpm) + " ppm";
@@ -133,11 +131,12 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource,
                              const CalibrationComponents& components) {
-  if (peaks.raws.empty()) throw DataError(request.peaksPath + ": the file holds no peaks");
+  const std::string peaksName = InputName(request.peaksPath);
+  if (peaks.raws.empty()) throw DataError(peaksName + ": the file holds no peaks");
   if (calibrants.empty()) throw DataError(calibrantsSource + ": the table holds no calibrants");
 
   CalibrateResult result;
-  result.peaksSource = request.peaksPath;
+  result.peaksSource = peaksName;
   result.peakCount = peaks.raws.size();
   result.calibrantsSource = calibrantsSource;
   result.model = request.model;
@@ -158,7 +157,7 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
       matched = MatchAndFit(peaks.raws, masses, calibration, settings);
     }
   } catch (const DataError& error) {
-    throw DataError(request.peaksPath + ": " + error.what());
+    throw DataError(peaksName + ": " + error.what());
   }
   result.vote = matched.vote;
   for (const MatchWindow& window : matched.windows)
@@ -180,8 +179,10 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
       row.status = CalibrantResult::Status::kUnmatched;
       row.reason = match.peaksInWindow == 0
                        ? "no peak within " + WindowText(finalWindow)
-                       : "its " + Plural(match.peaksInWindow, "peak") + " within " +
-                             WindowText(finalWindow) + " serve nearer calibrants";
+                       : "its " + CountOf(match.peaksInWindow, "peak", "peaks") + " within " +
+                             WindowText(finalWindow) +
+                             (match.peaksInWindow == 1 ? " serves" : " serve") +
+                             " nearer calibrants";
       continue;
     }
     row.raw = match.raw;

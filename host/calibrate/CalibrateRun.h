@@ -30,7 +30,8 @@ struct CalibrateRequest {
   std::string peaksPath;
   std::string calibrants;  // a named table or a path (ResolveCalibrantTable)
   TimeLawModel model = TimeLawModel::kTOF2;
-  std::vector<double> constants;  // the starting constants, ConstantCount(model) values
+  std::vector<double> constants;             // the starting constants, ConstantCount(model) values
+  std::optional<std::string> constantsFile;  // --constants @FILE
   double matchPpm = kDefaultMatchWindowPpm;
   bool rejectOutliers = true;
   bool json = false;

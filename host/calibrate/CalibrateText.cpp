@@ -8,6 +8,7 @@
 #include "host/text/ReportLayout.h"
 #include "host/text/TerminalText.h"
 #include "host/text/TextTable.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
@@ -36,13 +37,13 @@ std::string MatchingLine(const CalibrateResult& result) {
                      std::string(kPlusMinus) + FormatShortest(result.startWindowPpm) + " ppm";
   if (result.vote.calibrants > 0) {
     text += ", common offset " + SignedPpm(result.vote.shiftPpm) + " ppm (" +
-            std::to_string(result.vote.calibrants) + " calibrants agree)";
+            CountOf(result.vote.calibrants, "calibrant agrees", "calibrants agree") + ")";
   }
   text += "; windows";
   for (const double window : result.windowsPpm) {
     text += " " + std::string(kPlusMinus) + FormatFixed(window, kWindowDecimals);
   }
-  text += " ppm; " + std::to_string(result.windowsPpm.size()) + " rounds" +
+  text += " ppm; " + CountOf(result.windowsPpm.size(), "round", "rounds") +
           (result.converged ? ", settled" : ", not settled") + "\n";
   return text;
 }
@@ -59,17 +60,17 @@ std::string FormatConstantsLine(const std::vector<double>& constants) {
 
 std::string FormatCalibrateText(const CalibrateResult& result) {
   std::string text = "Calibration from peaks: " + EscapeForTerminal(result.peaksSource) + " (" +
-                     std::to_string(result.peakCount) + " peaks)\n";
+                     CountOf(result.peakCount, "peak", "peaks") + ")\n";
   text += "Calibrants: " + EscapeForTerminal(result.calibrantsSource) + " (" +
-          std::to_string(result.calibrants.size()) +
-          " calibrants: " + std::to_string(result.usedCount) + " used, " +
-          std::to_string(result.excludedCount) + " excluded, " +
-          std::to_string(result.unmatchedCount) + " unmatched)\n\n";
+          CountOf(result.calibrants.size(), "calibrant", "calibrants") + ": " +
+          std::to_string(result.usedCount) + " used, " + std::to_string(result.excludedCount) +
+          " excluded, " + std::to_string(result.unmatchedCount) + " unmatched)\n\n";
   text += "Model:  " + ModelName(result.model) + ", " + LawFormula(result.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += "Starting constants:\n" + ConstantLines(result.startingConstants);
-  text += "Fitted constants (linear least squares on the " + std::to_string(result.usedCount) +
-          " calibrants used):\n" + ConstantLines(result.fittedConstants);
+  text += "Fitted constants (linear least squares on the " +
+          CountOf(result.usedCount, "calibrant", "calibrants") + " used):\n" +
+          ConstantLines(result.fittedConstants);
   text += MatchingLine(result);
   text += result.rejectOutliers
               ? "Outlier rule: exclude the calibrant farthest beyond " +
@@ -104,8 +105,8 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
   }
   text += table.Format(kReportIndent, kReportColumnGap);
 
-  text += "\nFigures on the " + std::to_string(result.usedCount) +
-          " calibrants used (stdDev, stdDevPpm: divisor n - 1; stdDevPpmUnbiased: divisor n - k, "
+  text += "\nFigures on the " + CountOf(result.usedCount, "calibrant", "calibrants") +
+          " used (stdDev, stdDevPpm: divisor n - 1; stdDevPpmUnbiased: divisor n - k, "
           "bias-corrected; MAD scaled by 1.4826 to estimate a standard deviation):\n";
   TextTable figures(
       {{"", Alignment::kLeft}, {"before", Alignment::kRight}, {"after", Alignment::kRight}});

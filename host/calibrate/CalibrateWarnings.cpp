@@ -7,6 +7,7 @@
 #include "host/fit/TimeLawFit.h"
 #include "host/text/NumberText.h"
 #include "host/text/ReportLayout.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
@@ -62,8 +63,10 @@ std::vector<std::string> CollectCalibrateWarnings(const CalibrateResult& result)
                        " peaks lie in its window; the nearest free one was taken");
   }
   if (ambiguous > kListedAmbiguousMatches) {
-    warnings.push_back("... and " + std::to_string(ambiguous - kListedAmbiguousMatches) +
-                       " more calibrants matched ambiguously");
+    warnings.push_back(
+        "... and " +
+        CountOf(ambiguous - kListedAmbiguousMatches, "more calibrant", "more calibrants") +
+        " matched ambiguously");
   }
   if (!result.converged) {
     warnings.push_back("the matched set still changed in the last of " +

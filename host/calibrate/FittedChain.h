@@ -3,7 +3,7 @@
 //
 //   FittedChain calibration(TimeLawModel::kTOF2, startingConstants, components);
 //   double mass = calibration.RawToMass(37524.69);
-//   calibration.Use(FitConstants(...));
+//   calibration.Use(calibration.Fit(points));  // the least-squares constants of the points
 //   std::vector<double> errors = calibration.ErrorsPpm(raws, references);
 #pragma once
 

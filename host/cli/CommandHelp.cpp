@@ -80,6 +80,8 @@ std::string OptionTerm(const OptionSpec& option) {
 
 constexpr const char* kHelpTerm = "-h, --help";
 constexpr const char* kHelpDescription = "Print this help and end.";
+constexpr const char* kProgramHelpTerm = "-h, --help [COMMAND]";
+constexpr const char* kProgramHelpDescription = "Print this help, or a command's, and end.";
 constexpr const char* kVersionTerm = "--version";
 constexpr const char* kVersionDescription = "Print the version and end.";
 
@@ -87,7 +89,7 @@ constexpr const char* kVersionDescription = "Print the version and end.";
 
 std::string FormatProgramHelp(const ProgramSpec& program) {
   std::string out = "Usage: " + program.name + " COMMAND [OPTIONS]\n";
-  out += "       " + program.name + " --help | --version\n\n";
+  out += "       " + program.name + " help [COMMAND] | --help [COMMAND] | --version\n\n";
   AppendWrapped(out, program.summary, 0, 0);
   out += "\nCommands:\n";
   std::vector<std::pair<std::string, std::string>> commands;
@@ -96,9 +98,13 @@ std::string FormatProgramHelp(const ProgramSpec& program) {
   }
   AppendTermList(out, commands);
   out += "\nOptions:\n";
-  AppendTermList(out, {{kHelpTerm, kHelpDescription}, {kVersionTerm, kVersionDescription}});
+  AppendTermList(
+      out, {{kProgramHelpTerm, kProgramHelpDescription}, {kVersionTerm, kVersionDescription}});
   out += "\n";
-  AppendWrapped(out, "'" + program.name + " COMMAND --help' lists the options of a command.", 0, 0);
+  AppendWrapped(out,
+                "'" + program.name + " help COMMAND' or '" + program.name +
+                    " COMMAND --help' lists the options of a command; '--' ends the options.",
+                0, 0);
   return out;
 }
 

@@ -20,10 +20,16 @@ namespace {
 constexpr const char* kHelpName = "--help";
 constexpr const char* kShortHelpName = "-h";
 constexpr const char* kVersionName = "--version";
+/// The word that asks for the help in place of a command: "program help [COMMAND]".
+constexpr const char* kHelpCommandName = "help";
+/// The argument that ends the options: every argument after it is an operand.
+constexpr const char* kEndOfOptions = "--";
 
 /// An argument that names an option: it starts with a dash and is more than one ("-" alone is a
 /// value, by custom standard input or output).
 bool IsOptionLike(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+bool IsEndOfOptions(std::string_view argument) { return argument == kEndOfOptions; }
 
 /// The argument after an option is taken as its value unless it starts with two dashes: then the
 /// value was forgotten (a value that starts so is given as --name=VALUE).
@@ -113,7 +119,9 @@ const CommandSpec& FindCommand(const ProgramSpec& program, const std::string& na
     if (command.name == name) return command;
   }
   const std::vector<std::string> names = CommandNames(program);
-  const std::vector<std::string> closest = ClosestNames(name, names);
+  std::vector<std::string> candidates = names;
+  candidates.push_back(kHelpCommandName);
+  const std::vector<std::string> closest = ClosestNames(name, candidates);
   if (!closest.empty()) {
     throw UsageError("unknown command " + QuoteForMessage(name) + DidYouMean(closest));
   }
@@ -152,12 +160,23 @@ const std::string* ExcludedPartner(const CommandSpec& command, const OptionSpec&
   return nullptr;
 }
 
-/// Walks the arguments after the command's name; false when a built-in printed something.
+/// Walks the arguments after the command's name; false when a built-in printed something. With
+/// `optionsEnded` (a "--" before the command) every argument is an operand.
 bool ParseCommandOptions(const ProgramSpec& program, const CommandSpec& command,
-                         const std::vector<std::string_view>& arguments, std::ostream& out) {
+                         const std::vector<std::string_view>& arguments, bool optionsEnded,
+                         std::ostream& out) {
   std::set<std::string> given;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
+    if (!optionsEnded && IsEndOfOptions(argument)) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded) {
+      // No command takes operands: whatever follows the end of the options is unexpected.
+      throw UsageError("unexpected argument " + QuoteForMessage(argument) + " after '" +
+                       kEndOfOptions + "'" + HelpHint(program, &command));
+    }
     if (!IsOptionLike(argument)) {
       throw UsageError("unexpected argument " + QuoteForMessage(argument) +
                        HelpHint(program, &command));
@@ -207,22 +226,44 @@ std::string HelpHint(const ProgramSpec& program, const CommandSpec* command) {
 
 const CommandSpec* ParseArguments(const ProgramSpec& program, int argc, const char* const* argv,
                                   std::ostream& out) {
-  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  // "--" before the command ends the options there: the command's arguments are all operands.
+  const bool optionsEnded = !arguments.empty() && IsEndOfOptions(arguments.front());
+  if (optionsEnded) arguments.erase(arguments.begin());
   if (arguments.empty()) {
     throw UsageError("no command given (expected " + JoinAlternatives(CommandNames(program)) +
                      "; see '" + program.name + " --help')");
   }
   const std::string_view first = arguments.front();
-  if (IsOptionLike(first)) {
+  const bool hasSecond = arguments.size() > 1;
+  const std::string second(hasSecond ? arguments[1] : std::string_view());
+  if (!optionsEnded && IsOptionLike(first)) {
     const OptionArgument parsed = SplitOption(first);
     const BuiltIn builtIn = FindBuiltIn(parsed.name);
     if (builtIn == BuiltIn::kNone) ThrowOptionBeforeCommand(program, parsed.name);
-    RunBuiltIn(builtIn, program, nullptr, parsed, out);
+    // "--help COMMAND" is the command's help; anything else after a built-in is left unread,
+    // as a built-in ends the run where it stands.
+    const CommandSpec* command = nullptr;
+    if (builtIn == BuiltIn::kHelp && hasSecond && !IsOptionLike(second)) {
+      command = &FindCommand(program, second);
+    }
+    RunBuiltIn(builtIn, program, command, parsed, out);
+    return nullptr;
+  }
+  if (first == kHelpCommandName) {
+    // "help [COMMAND]": at most one command, or the help's own options.
+    const CommandSpec* command = nullptr;
+    if (hasSecond && FindBuiltIn(second) != BuiltIn::kHelp) command = &FindCommand(program, second);
+    if (arguments.size() > 2) {
+      throw UsageError("unexpected argument " + QuoteForMessage(arguments[2]) + " after '" +
+                       kHelpCommandName + " " + second + "'" + HelpHint(program, nullptr));
+    }
+    RunBuiltIn(BuiltIn::kHelp, program, command, OptionArgument{}, out);
     return nullptr;
   }
   const CommandSpec& command = FindCommand(program, std::string(first));
   const std::vector<std::string_view> options(arguments.begin() + 1, arguments.end());
-  return ParseCommandOptions(program, command, options, out) ? &command : nullptr;
+  return ParseCommandOptions(program, command, options, optionsEnded, out) ? &command : nullptr;
 }
 
 }  // namespace Tavix::Host

@@ -14,7 +14,9 @@
 namespace Tavix::Host {
 
 /// Walks argv[1..] in order. --help (or -h) and --version, at any option position, print the
-/// help of the command they follow (or of the program) or the version to `out` and give nullptr.
+/// help of the command they follow (or of the program) or the version to `out` and give nullptr;
+/// so do "program help [COMMAND]" and "program --help COMMAND", with the command's help. "--"
+/// ends the options: every argument after it is an operand, which no command takes.
 /// Otherwise every option of the chosen command is taken in command-line order, the required ones
 /// are checked, the command's `finish` runs, and the command is returned. Throws UsageError for
 /// the first problem found: no command, an unknown command or option (with the closest real

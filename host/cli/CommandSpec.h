@@ -1,14 +1,14 @@
 // The declaration of a program's commands and their options, from which the command-line parser
 // reads the arguments and the help is written.
 //
+// clang-format off
 //   CommandSpec report{"report", "Run a calibration report.", {}, nullptr};
-//   report.options.push_back(
-//       ValueOption("--points", "FILE", "The calibration points.",
-//                   [&request](const std::string& value) { request.pointsPath = value; })
-//           .Required()
-//           .NonEmpty("file name"));
-//   report.options.push_back(FlagOption("--json", "Print JSON.", [&request] { request.json = true;
-//   }));
+//   report.options.push_back(ValueOption("--points", "FILE", "The calibration points.",
+//                                        [&](const std::string& value) { pointsPath = value; })
+//                                .Required()
+//                                .NonEmpty("file name"));
+//   report.options.push_back(FlagOption("--json", "Print JSON.", [&] { json = true; }));
+// clang-format on
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 // The models of a calibration chain, their constants and their units.
 #include "host/fit/TimeLaw.h"
+#include "host/text/Wording.h"
 
 #include <algorithm>
 #include <cassert>
@@ -40,9 +41,9 @@ std::string ModelName(TimeLawModel model) {
 }
 
 std::optional<TimeLawModel> ParseModelName(std::string_view name) {
-  if (name == "tof1") return TimeLawModel::kTOF1;
-  if (name == "tof2") return TimeLawModel::kTOF2;
-  if (name == "mz") return TimeLawModel::kMz;
+  if (SameIgnoringCase(name, "tof1")) return TimeLawModel::kTOF1;
+  if (SameIgnoringCase(name, "tof2")) return TimeLawModel::kTOF2;
+  if (SameIgnoringCase(name, "mz")) return TimeLawModel::kMz;
   return std::nullopt;
 }
 

@@ -25,7 +25,7 @@ std::size_t ConstantCount(TimeLawModel model);
 /// "tof1", "tof2" or "mz", as the command line and the JSON report spell it.
 std::string ModelName(TimeLawModel model);
 
-/// The model named `name` ("tof1", "tof2", "mz"), or nothing.
+/// The model named `name` ("tof1", "tof2", "mz", in any case: "TOF2"), or nothing.
 std::optional<TimeLawModel> ParseModelName(std::string_view name);
 
 /// The law written out, e.g. "t = c1 + c2*sqrt(m) + c3*m" ("m = raw" for Mz).

@@ -14,14 +14,53 @@ namespace {
 
 /// What would let anyone put a file into a folder, or take one out: adding files, deleting
 /// entries, and changing who may do so.
-constexpr ACCESS_MASK kFolderWriteRights =
-    FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER;
+constexpr ACCESS_MASK kFolderWriteRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
+                                           FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER |
+                                           GENERIC_WRITE | GENERIC_ALL;
 
 /// The folder part of `path` (without its separator), "." for a bare name.
 std::wstring FolderOf(const std::wstring& path) {
   const std::size_t separator = path.find_last_of(L"\\/");
   if (separator == std::wstring::npos) return L".";
   return separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
+}
+
+/// The rights the access list `access` grants Everyone (`everyone`) itself, its entries read in
+/// order as Windows reads them (an earlier denial wins over a later grant); `judged` turns false
+/// when the list cannot be read. Entries for other groups are not counted: Everyone is the
+/// group that holds every user.
+ACCESS_MASK EveryonesRights(PACL access, PSID everyone, bool& judged) {
+  // No access list at all lets everyone do everything.
+  if (access == nullptr) return GENERIC_ALL | kFolderWriteRights;
+  ACL_SIZE_INFORMATION size{};
+  if (!GetAclInformation(access, &size, sizeof size, AclSizeInformation)) {
+    judged = false;
+    return 0;
+  }
+  ACCESS_MASK allowed = 0;
+  ACCESS_MASK denied = 0;
+  for (DWORD index = 0; index < size.AceCount; ++index) {
+    void* entry = nullptr;
+    if (!GetAce(access, index, &entry)) {
+      judged = false;
+      return 0;
+    }
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    // An entry only for what the folder holds says nothing about the folder itself.
+    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
+    if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+      auto* allow = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+      if (EqualSid(reinterpret_cast<PSID>(&allow->SidStart), everyone)) {
+        allowed |= allow->Mask & ~denied;
+      }
+    } else if (header->AceType == ACCESS_DENIED_ACE_TYPE) {
+      auto* deny = static_cast<ACCESS_DENIED_ACE*>(entry);
+      if (EqualSid(reinterpret_cast<PSID>(&deny->SidStart), everyone)) {
+        denied |= deny->Mask & ~allowed;
+      }
+    }
+  }
+  return allowed;
 }
 
 }  // namespace
@@ -43,14 +82,7 @@ std::string TrustedModulePath(const std::string& path) {
   DWORD sidSize = sizeof sid;
   ACCESS_MASK rights = 0;
   bool judged = CreateWellKnownSid(WinWorldSid, nullptr, sid, &sidSize) != FALSE;
-  if (judged) {
-    TRUSTEEW everyone{};
-    BuildTrusteeWithSidW(&everyone, sid);
-    // No access list at all lets everyone do everything.
-    judged = access == nullptr ||
-             GetEffectiveRightsFromAclW(access, &everyone, &rights) == ERROR_SUCCESS;
-    if (access == nullptr) rights = GENERIC_ALL | kFolderWriteRights;
-  }
+  if (judged) rights = EveryonesRights(access, sid, judged);
   LocalFree(descriptor);
   if (!judged) {
     throw DataError("refusing to load the module " + path +

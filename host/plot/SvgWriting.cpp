@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <filesystem>
 
 #include "host/plot/PlotStyle.h"
 #include "host/text/NumberText.h"
@@ -90,6 +91,10 @@ std::string SvgDot(double x, double y, const char* colour, std::string_view tool
                     SvgNumber(kDotRadius) + "\" fill=\"" + colour + "\"";
   if (tooltip.empty()) return dot + "/>\n";
   return dot + "><title>" + EscapeXml(tooltip) + "</title></circle>\n";
+}
+
+std::string TitleFileName(const std::string& path) {
+  return std::filesystem::u8path(path).filename().u8string();
 }
 
 std::string SvgLine(double x1, double y1, double x2, double y2, const char* colour, double width) {

@@ -30,6 +30,10 @@ std::string SvgRect(double x, double y, double width, double height, std::string
 /// A filled <circle> of kDotRadius at (x, y); `tooltip`, when not empty, becomes its <title>.
 std::string SvgDot(double x, double y, const char* colour, std::string_view tooltip);
 
+/// The last part of the UTF-8 path `path` ("mix.csv" of "data/mix.csv"), as a plot's title names
+/// its input; a name without folders ("standard input") as it is.
+std::string TitleFileName(const std::string& path);
+
 /// A <line> element.
 std::string SvgLine(double x1, double y1, double x2, double y2, const char* colour, double width);
 

@@ -26,6 +26,7 @@ struct ReportRequest {
   std::string pointsPath;
   TimeLawModel model = TimeLawModel::kTOF2;
   std::optional<std::vector<double>> constants;  // ConstantCount(model) values, or none
+  std::optional<std::string> constantsFile;      // --constants @FILE
   bool fit = false;
   std::optional<Bounds> rawBounds;
   std::optional<Bounds> indexBounds;

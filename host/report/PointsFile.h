@@ -23,15 +23,20 @@ namespace Tavix::Host {
 struct PointsReadingPlan {
   /// Bytes of the source per block; a block also takes the unfinished line of the one before.
   std::size_t blockSize = 1;
-  /// Parsing threads; with 0 the calling thread reads every line itself, as one LineReader.
+  /// Parsing threads; with 0 the calling thread reads every line itself, as one LineReader,
+  /// or parses the blocks itself (callerParsesBlocks).
   unsigned workers = 0;
+  /// Without workers: the calling thread reads blocks and parses them in turn (fewer steps per
+  /// line than the LineReader, and room for all points once the first block tells the size).
+  bool callerParsesBlocks = false;
   /// A text whose rest after the header is no longer than this is read line by line, on the
   /// calling thread alone (at most LineReader's buffer counts).
   std::size_t sequentialUpTo = 0;
 };
 
 /// The plan ReadPoints reads by unless told: blocks of 256 KiB on up to 4 threads (as many as the
-/// machine runs at once, none on a machine of one), from 128 KiB of points on.
+/// process may run on; on one processor the calling thread parses them), from 128 KiB of points
+/// on.
 PointsReadingPlan DefaultPointsReadingPlan();
 
 /// Reads the points of a points file from `source` into the columns of a report's table (raws,

@@ -376,7 +376,7 @@ void ReadWithPlan(ByteSource& source, const std::string& sourceName, const Point
   std::size_t outOfMemoryLine = 0;  // 0: the line the table read last
   try {
     table.ReadHeader({{"raw", "reference"}}, kRowsNoun, CsvColumns::kNumbers);
-    if (plan.workers == 0 || table.ReadAhead(plan.sequentialUpTo)) {
+    if ((plan.workers == 0 && !plan.callerParsesBlocks) || table.ReadAhead(plan.sequentialUpTo)) {
       CsvFields fields;
       while (table.NextRow(fields)) sink.Add(ReadPoint(table, fields, table.LineNumber()));
     } else {
@@ -399,6 +399,7 @@ PointsReadingPlan DefaultPointsReadingPlan() {
   PointsReadingPlan plan;
   plan.blockSize = kDefaultBlockSize;
   plan.workers = hardware >= 2 ? std::min(hardware, kMaxDefaultWorkers) : 0;
+  plan.callerParsesBlocks = true;
   plan.sequentialUpTo = kDefaultSequentialUpTo;
   return plan;
 }

@@ -34,7 +34,7 @@ CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> c
           .NonEmpty("file name"));
   spec.options.push_back(ModelOption(request.model));
   spec.options.push_back(
-      ConstantsOption(request.constants,
+      ConstantsOption(request.constants, request.constantsFile,
                       "The constants of the time law, as many as it has: cj in ns/Da^((j-1)/2), "
                       "c1 in ns. Not with --fit.")
           .Excludes("--fit"));
@@ -68,6 +68,7 @@ CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> c
 int RunReportCommand(const ReportRequest& request, std::ostream& out, const WarningSink& warn) {
   CommandOutputs files(warn);
   files.Reads("--points", request.pointsPath);
+  if (request.constantsFile) files.Reads("--constants", *request.constantsFile);
   if (request.plotPath) files.Writes("--plot", *request.plotPath);
   files.RefuseConflicts();
   PointTable points = ReadPoints(request.pointsPath);

@@ -14,9 +14,13 @@
 #include "host/text/NumberText.h"
 #include "host/text/ReportLayout.h"
 #include "host/text/TerminalText.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
+
+/// Spaces are copied in pieces of this fixed size (a longer run of them in several).
+constexpr std::size_t kSpaceRun = 32;
 
 /// Points from which the columns are measured on threads of their own.
 constexpr std::size_t kParallelMeasureFrom = 65536;
@@ -104,7 +108,8 @@ TableLayout MeasureTable(const PointTable& points) {
   }
   TableLayout layout;
   constexpr std::size_t kLongestCell = kNumberTextCapacity + 1;  // a number and its '+'
-  layout.rowBound = kReportIndent + (kColumnCount - 1) * kReportColumnGap + 1;  // and the '\n'
+  // The '\n', and what a cell's last piece of spaces may write past the row (PutSpaces).
+  layout.rowBound = kReportIndent + (kColumnCount - 1) * kReportColumnGap + 1 + kSpaceRun;
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     layout.widths[c] = measures[c].width;
     layout.hasNonFinite = layout.hasNonFinite || measures[c].hasNonFinite;
@@ -113,14 +118,31 @@ TableLayout MeasureTable(const PointTable& points) {
   return layout;
 }
 
+constexpr char kSpaces[kSpaceRun + 1] = "                                ";
+static_assert(kSpaces[kSpaceRun - 1] == ' ', "kSpaces holds kSpaceRun spaces");
+
+/// Writes `count` spaces at `out` in pieces of kSpaceRun (the last one may write past them, up
+/// to kSpaceRun - 1 bytes, which the row's room holds).
+char* PutSpaces(char* out, std::size_t count) {
+  for (;;) {
+    std::memcpy(out, kSpaces, kSpaceRun);
+    if (count <= kSpaceRun) return out + count;
+    out += kSpaceRun;
+    count -= kSpaceRun;
+  }
+}
+
 /// `sign` and `text` right-aligned in `width`, after `spaces` spaces, written from `out` on.
 char* PutCell(char* out, std::size_t spaces, std::size_t width, std::string_view sign,
               std::string_view text) {
   const std::size_t length = sign.size() + text.size();
-  out = std::fill_n(out, spaces + (width > length ? width - length : 0), ' ');
+  out = PutSpaces(out, spaces + (width > length ? width - length : 0));
   out = std::copy(sign.begin(), sign.end(), out);
   return std::copy(text.begin(), text.end(), out);
 }
+
+constexpr std::string_view kPlus = "+";
+constexpr std::string_view kNoSign;
 
 std::size_t SpacesBefore(std::size_t column) {
   return column > 0 ? kReportColumnGap : kReportIndent;
@@ -135,7 +157,8 @@ void PutRow(const PointTable& points, std::size_t index, const TableLayout& layo
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     const Column& column = kColumns[c];
     const double value = (points.*column.values)[index];
-    out = PutCell(out, SpacesBefore(c), layout.widths[c], HasPlusSign(column, value) ? "+" : "",
+    out = PutCell(out, SpacesBefore(c), layout.widths[c],
+                  HasPlusSign(column, value) ? kPlus : kNoSign,
                   FormatFixedInto(buffer, value, column.decimals));
   }
   *out++ = '\n';
@@ -170,7 +193,7 @@ void WriteReportText(const CalibrationReport& report, std::ostream& out) {
   BufferedOutput output(out);
   const std::string indent(kReportIndent, ' ');
   std::string text = "Calibration report: " + EscapeForTerminal(report.source) + " (" +
-                     std::to_string(report.points.size()) + " points)\n\n";
+                     CountOf(report.points.size(), "point", "points") + ")\n\n";
   text += "Model:  " + ModelName(report.model) + ", " + LawFormula(report.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += std::string("Constants (") +

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "host/report/ResidualPoints.h"
 #include "host/text/NumberText.h"
 #include "host/text/ReportLayout.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
@@ -48,10 +48,6 @@ constexpr const char* kBandOpacity = "0.8";
 constexpr const char* kLegendOpacity = "0.9";
 
 constexpr const char* kBandColour = "#cfe3f7";
-
-std::string Count(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 /// The legend's rows: the band, then one per class of points that occurs.
 void AppendLegend(std::string& svg, const DrawnPoints& drawn, double band, bool bandFinite,
@@ -135,11 +131,11 @@ std::string RenderResidualPlot(const CalibrationReport& report) {
   const double bandBottom = std::clamp(frame.Y(-band), top, bottom);
 
   std::string svg = SvgDocumentStart(kCanvasWidth, kHeight);
-  const std::string sourceName = std::filesystem::u8path(report.source).filename().u8string();
+  const std::string sourceName = TitleFileName(report.source);
   svg += SvgText(kCanvasWidth / 2.0, kTitleBaseline, "middle", kTitleFontSize,
                  "Mass errors: " + sourceName + " (" + ModelName(report.model) +
                      (report.fitted ? ", fitted, " : ", ") +
-                     Count(report.points.size(), "point", "points") + ")",
+                     CountOf(report.points.size(), "point", "points") + ")",
                  " font-weight=\"bold\"");
 
   // Grid first, so that band, lines and points lie on top of it.

@@ -10,6 +10,7 @@
 #include "host/plot/SvgWriting.h"
 #include "host/text/NumberText.h"
 #include "host/text/ReportLayout.h"
+#include "host/text/Wording.h"
 
 namespace Tavix::Host {
 namespace {
@@ -153,9 +154,9 @@ void DrawAsDensity(const PointTable& points, const PlotFrame& frame, DrawnPoints
       const EdgeColumn& edge = edges[kind][column];
       if (edge.count == 0) continue;
       const std::string tooltip =
-          edge.count == 1
-              ? edge.firstTooltip
-              : edge.firstTooltip + " and " + std::to_string(edge.count - 1) + " more points here";
+          edge.count == 1 ? edge.firstTooltip
+                          : edge.firstTooltip + " and " +
+                                CountOf(edge.count - 1, "more point", "more points") + " here";
       const double x = frame.left + (static_cast<double>(column) + 0.5) * kDensityCellSize;
       drawn.svg += PointMark(kEdgeClasses[kind], std::min(x, frame.right),
                              MarkY(kEdgeClasses[kind], 0.0, frame), false, tooltip);

@@ -1,8 +1,10 @@
 // The points layer of the residual plot: each point as a dot, or, for many points, their density.
 //
-//   const PlotFrame frame{90, 770, 60, 430, xTicks.lower, xTicks.upper, yTicks.lower,
-//   yTicks.upper}; const DrawnPoints drawn = DrawResidualPoints(report.points, frame); svg +=
-//   drawn.svg;  // and drawn.within, drawn.beyond, ... for the legend
+// clang-format off
+//   const PlotFrame frame{90, 770, 60, 430, xTicks.lower, xTicks.upper, yTicks.lower, yTicks.upper};
+//   const DrawnPoints drawn = DrawResidualPoints(report.points, frame);
+//   svg += drawn.svg;  // and drawn.within, drawn.beyond, ... for the legend
+// clang-format on
 #pragma once
 
 #include <cstddef>

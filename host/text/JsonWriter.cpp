@@ -124,10 +124,11 @@ void JsonWriter::Element() {
   m_hasValues[m_depth] = true;
 }
 
-void JsonWriter::Field(std::string_view key) {
+JsonWriter& JsonWriter::Field(std::string_view key) {
   Element();
   AppendQuoted(*m_output, key);
   m_output->Append(": ");
+  return *this;
 }
 
 void JsonWriter::Number(double value) {

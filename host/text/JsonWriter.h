@@ -43,8 +43,9 @@ class JsonWriter {
   void Close(char bracket);  // '}' or ']'
   /// Before each value of an array.
   void Element();
-  /// Before each value of an object: the key, escaped as String escapes it.
-  void Field(std::string_view key);
+  /// Before each value of an object: the key, escaped as String escapes it. Returns the writer,
+  /// for the value: json.Field("model").String("tof2").
+  JsonWriter& Field(std::string_view key);
 
   /// The shortest text that reads back to exactly `value` (WriteShortest, the text of
   /// std::to_chars): "100", "0.1", "1e-05", "-0". A NaN or an infinity is the string

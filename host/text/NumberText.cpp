@@ -622,6 +622,20 @@ std::string FormatShortest(double value) {
   return std::string(text, WriteShortest(text, value));
 }
 
+std::string FormatPositional(double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kLargestPositional) || (magnitude < kSmallestPositional && value != 0.0)) {
+    return FormatShortest(value);
+  }
+  // The fixed form of to_chars without a precision is the shortest that reads back; below
+  // 1e21 it has at most 21 digits before the point and, from 1e-6 on, 23 after it.
+  constexpr std::size_t kPositionalCapacity = 64;
+  char text[kPositionalCapacity];
+  const std::to_chars_result result =
+      std::to_chars(text, text + kPositionalCapacity, value, std::chars_format::fixed);
+  return result.ec == std::errc() ? std::string(text, result.ptr) : FormatShortest(value);
+}
+
 std::string QuoteForMessage(std::string_view text) {
   constexpr unsigned char kFirstPrintable = 0x20;
   constexpr unsigned char kLastPrintable = 0x7E;

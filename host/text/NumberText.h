@@ -80,6 +80,13 @@ char* WriteShortest(char* out, double value);
 /// The shortest text that reads back to exactly `value` (WriteShortest's).
 std::string FormatShortest(double value);
 
+/// The shortest digits that read back to exactly `value`, in positional notation as a person
+/// writes such a number ("100000", "0.00012", not "1e+05"), for magnitudes from
+/// kSmallestPositional up to kLargestPositional; others as FormatShortest writes them.
+std::string FormatPositional(double value);
+inline constexpr double kSmallestPositional = 1e-6;
+inline constexpr double kLargestPositional = 1e21;
+
 /// `text` in single quotes for a one-line message: control and non-ASCII bytes as \xNN, and
 /// anything past a few dozen characters cut off with "...".
 std::string QuoteForMessage(std::string_view text);

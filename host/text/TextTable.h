@@ -1,6 +1,6 @@
 // A small table of text cells printed in aligned columns, for reports of a few hundred rows.
 //
-//   TextTable table({{"name", kLeft}, {"m/z [Da]", kRight}});
+//   TextTable table({{"name", Alignment::kLeft}, {"m/z [Da]", Alignment::kRight}});
 //   table.AddRow({"betaine", "118.086255"});
 //   out << table.Format(2, 3);  // indent 2, 3 spaces between columns
 #pragma once

@@ -112,6 +112,20 @@ TEST(ApplyCommandTest, RefusedValuesGetAnEmptyMassAcrossChunks) {
       << "names the first: " << result.err;
 }
 
+// One peak, and one refused: the summary and the warning say so in the singular.
+TEST(ApplyCommandTest, ASinglePeakIsCountedInTheSingular) {
+  ScopedTempDir dir;
+  const std::string peaks = dir.Write("peaks.csv", "raw\n50\n");
+  const std::string out = (dir.Path() / "out.csv").string();
+  const HostRun result = RunInProcess(Apply(peaks, out));
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  EXPECT_NE(result.out.find("Calibrated 1 peak of " + peaks + " into "), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.err.find("warning: 1 raw value was refused by the calibration chain"),
+            std::string::npos)
+      << result.err;
+}
+
 TEST(ApplyCommandTest, TheHpcCorrectionIsApplied) {
   ScopedTempDir dir;
   const std::string peaks = dir.Write("peaks.csv", "raw\n52563.87\n");

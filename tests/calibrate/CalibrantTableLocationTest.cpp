@@ -49,6 +49,51 @@ TEST(CalibrantTableLocationTest, PathsAreUsedAsTheyStand) {
   }
 }
 
+/// Runs in `folder` as the current folder for its lifetime (each test is a process of its own).
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : m_before(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~InFolder() { fs::current_path(m_before); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path m_before;
+};
+
+// A project folder named as the mix does not hide the installed table, and "NAME.csv" names it
+// as "NAME" does; a file of the user's, though, is read as it stands.
+TEST(CalibrantTableLocationTest, AnInstalledTableWinsOverAFolderOfItsNameAndNameDotCsvNamesIt) {
+  Testing::ScopedTempDir dir;
+  fs::create_directory(dir.Path() / "esi-tuning-mix");
+  fs::create_directory(dir.Path() / "not-a-table");
+  dir.Write("own-mix", "mz\n100\n");
+  const InFolder inside(dir.Path());
+  const fs::path installed = NamedCalibrantFolder() / "esi-tuning-mix.csv";
+  struct TestCase {
+    const char* value;
+    std::string path;         // what is read
+    const char* displayName;  // how the report names it
+  };
+  const TestCase kCases[] = {
+      {"esi-tuning-mix", installed.string(), "esi-tuning-mix"},
+      {"esi-tuning-mix.csv", installed.string(), "esi-tuning-mix.csv"},
+      {"own-mix", "own-mix", "own-mix"},
+      // A folder that is no table's name stays a path: reading it says it is a folder.
+      {"not-a-table", "not-a-table", "not-a-table"},
+  };
+  for (const TestCase& test : kCases) {
+    const CalibrantTableLocation table = LocateCalibrantTable(test.value);
+    EXPECT_EQ(table.path, test.path) << test.value;
+    EXPECT_EQ(table.displayName, test.displayName) << test.value;
+  }
+  dir.Write("esi-tuning-mix.csv", "mz\n100\n");
+  EXPECT_EQ(LocateCalibrantTable("esi-tuning-mix.csv").path, "esi-tuning-mix.csv")
+      << "a file of the user's wins over the installed table";
+}
+
 TEST(CalibrantTableLocationTest, AnUnknownNameIsADataErrorListingTheInstalledTables) {
   try {
     LocateCalibrantTable("no-such-mix");

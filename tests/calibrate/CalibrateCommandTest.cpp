@@ -60,6 +60,30 @@ std::string SamplePeaksWithLine(std::size_t line, const std::string& replacement
   return text;
 }
 
+// Peaks read from standard input are named "standard input" in the text, the JSON and the plot,
+// as the report names its points; never "-".
+TEST(CalibrateCommandTest, PeaksFromStandardInputAreNamedStandardInputEverywhere) {
+  ScopedTempDir dir;
+  const std::string plot = (dir.Path() / "plot.svg").string();
+  Testing::ProgramOptions options;
+  options.standardInput = kSamplePeaks;
+  const Testing::ProgramResult text = Testing::RunProgram(
+      TAVIX_CALIB_PROGRAM, Calibrate("-", "esi-tuning-mix", {"--plot", plot}), options);
+  ASSERT_EQ(text.exitCode, kExitSuccess) << text.err;
+  EXPECT_EQ(text.out.rfind("Calibration from peaks: standard input (16 peaks)\n", 0), 0U)
+      << text.out;
+  EXPECT_NE(ReadWholeFile(plot).find("Calibration from peaks: standard input (tof2)"),
+            std::string::npos);
+  const Testing::ProgramResult json = Testing::RunProgram(
+      TAVIX_CALIB_PROGRAM, Calibrate("-", "esi-tuning-mix", {"--json"}), options);
+  ASSERT_EQ(json.exitCode, kExitSuccess) << json.err;
+  EXPECT_EQ(Json::parse(json.out)["peaks"], "standard input");
+  options.standardInput = dir.Write("empty.csv", "raw\n");
+  const Testing::ProgramResult empty =
+      Testing::RunProgram(TAVIX_CALIB_PROGRAM, Calibrate("-", "esi-tuning-mix"), options);
+  EXPECT_EQ(empty.err, "tavix-calib: error: standard input: the file holds no peaks\n");
+}
+
 TEST(CalibrateCommandTest, SampleMatchesEveryCalibrantAndFitsAsTheReportDoes) {
   const Json report = RunJson(Calibrate(kSamplePeaks, "esi-tuning-mix"));
   EXPECT_EQ(report["peakCount"], 16);

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "host/CommandLine.h"
+#include "host/HostTestSupport.h"
+#include "host/apply/ApplyCommand.h"
+#include "host/calibrate/CalibrateCommand.h"
+#include "host/calibrate/CalibrateText.h"
 #include "host/cli/CommandParser.h"
 #include "host/report/ReportCommand.h"
 #include "host/support/Failures.h"
@@ -171,7 +175,8 @@ TEST(CommandLineTest, EveryArgumentErrorHasItsOwnOneLineMessage) {
       {{"report", "--hepl"}, "unknown option '--hepl' (did you mean '--help'?)"},
       {{"report", "--points", kPoints, "--fit", "--frobnicate"},
        "unknown option '--frobnicate' (see 'tavix-calib report --help')"},
-      {{"report", "--"}, "unknown option '--' (see 'tavix-calib report --help')"},
+      {{"report", "--", "--points", kPoints},
+       "unexpected argument '--points' after '--' (see 'tavix-calib report --help')"},
       // An option of the other command.
       {{"types", "--points", kPoints},
        "unknown option '--points' for types (it is an option of report)"},
@@ -212,11 +217,23 @@ TEST(CommandLineTest, EveryArgumentErrorHasItsOwnOneLineMessage) {
       {{"report", "--points", kPoints, "--constants", "1,2,nan,4,5"},
        "--constants: 'nan' is not a finite number (expected c1,c2,...)"},
       {{"report", "--points", kPoints, "--fit", "--raw-bounds", "100"},
-       "--raw-bounds: 1 values given where 2 are expected (LO,HI)"},
+       "--raw-bounds: 1 value given where 2 are expected (LO,HI)"},
       {{"report", "--points", kPoints, "--fit", "--raw-bounds", "100;200"},
        "--raw-bounds: '100;200' is not a number (expected LO,HI)"},
       {{"report", "--points", kPoints, "--fit", "--raw-bounds", "2000,100"},
        "--raw-bounds: the lower bound 2000 is above the upper bound 100"},
+      // Bounds as a person writes them, not 1e+05.
+      {{"report", "--points", kPoints, "--fit", "--raw-bounds", "100000,17000"},
+       "--raw-bounds: the lower bound 100000 is above the upper bound 17000"},
+      // One value, one is expected: the noun and the verb in the singular.
+      {{"report", "--points", kPoints, "--constants", "1"},
+       "--constants: 1 value given where 5 are expected (c1,c2,c3,c4,c5 for tof2)"},
+      {{"calibrate", "--match-ppm", "10,20"},
+       "--match-ppm: 2 values given where 1 is expected (a window in ppm)"},
+      // White space inside the list is no trailing white space.
+      {{"report", "--points", kPoints, "--constants", "1,2\n3,4,5"},
+       "--constants: '2\\x0A3' is not a number (expected c1,c2,...)"},
+      {{"report", "--points", kPoints, "--constants", "@"}, "--constants: '@' names no file"},
       {{"report", "--points", kPoints, "--fit", "--index-bounds", "1,inf"},
        "--index-bounds: 'inf' is not a finite number (expected LO,HI)"},
       {{"report", "--points", kPoints, "--fit", "--hpc", "1,2"},
@@ -255,7 +272,7 @@ TEST(CommandLineTest, TheFirstProblemOnTheCommandLineIsTheOneReported) {
        "unknown option '--frobnicate' (see 'tavix-calib report --help')"},
       // Wrong values of two options: the one given first.
       {{"report", "--points", "a.csv", "--fit", "--hpc", "1", "--model", "tof3"},
-       "--hpc: 1 values given where 3 are expected (a0,a1,a2)"},
+       "--hpc: 1 value given where 3 are expected (a0,a1,a2)"},
       {{"report", "--points", "a.csv", "--fit", "--model", "tof3", "--hpc", "1"},
        "--model: 'tof3' is no model (expected tof1, tof2 or mz)"},
       // A stray argument before a missing value.
@@ -267,6 +284,69 @@ TEST(CommandLineTest, TheFirstProblemOnTheCommandLineIsTheOneReported) {
   for (const TestCase& test : kCases) {
     EXPECT_EQ(UsageErrorOf(test.arguments), test.message) << Joined(test.arguments);
   }
+}
+
+// Model names in any case, as people type them; constants with the white space and final
+// newline that "$(cat FILE)" or a file editor leaves.
+TEST(CommandLineTest, ModelNamesAndConstantsTakeWhatPeopleAndShellsGive) {
+  struct TestCase {
+    const char* model;      // the value of --model
+    const char* constants;  // the value of --constants
+    TimeLawModel expectedModel;
+  };
+  const TestCase kCases[] = {
+      {"TOF1", "100,1500,0.02", TimeLawModel::kTOF1},
+      {"Tof1", "100,1500,0.02\n", TimeLawModel::kTOF1},
+      {"tof1", " 100 , 1500 ,0.02 \t\r\n", TimeLawModel::kTOF1},
+      {"TOF2", "100,1500,0.02,1e-4,-3e-7\n\n", TimeLawModel::kTOF2},
+  };
+  for (const TestCase& test : kCases) {
+    const ReportRequest request = ParseAs(
+        DeclareReportCommand,
+        {"report", "--points", "mix.csv", "--model", test.model, "--constants", test.constants});
+    EXPECT_EQ(request.model, test.expectedModel) << test.model;
+    ASSERT_TRUE(request.constants) << test.constants;
+    EXPECT_EQ(request.constants->size(), ConstantCount(test.expectedModel)) << test.constants;
+    EXPECT_EQ(request.constants->at(2), 0.02) << test.constants;
+    EXPECT_FALSE(request.constantsFile);
+  }
+}
+
+// --constants @FILE reads what --write-constants wrote, every constant to the bit, and names the
+// file so that no output of the command may overwrite it.
+TEST(CommandLineTest, ConstantsFromAFileAreThoseWriteConstantsWrote) {
+  const Testing::ScopedTempDir temp;
+  const std::vector<double> constants = {99.94980399556434, 1500.0109872553362,
+                                         0.019247991813059855, 0.00011988929731044158,
+                                         -3.818792785346815e-07};
+  const std::string path = temp.Write("k.txt", FormatConstantsLine(constants));
+  const ReportRequest report =
+      ParseAs(DeclareReportCommand, {"report", "--points", "mix.csv", "--constants", "@" + path});
+  EXPECT_EQ(report.constants.value_or(std::vector<double>{}), constants);
+  EXPECT_EQ(report.constantsFile.value_or(""), path);
+  const CalibrateRequest calibrate =
+      ParseAs(DeclareCalibrateCommand,
+              {"calibrate", "--peaks", "p.csv", "--calibrants", "mix", "--constants", "@" + path});
+  EXPECT_EQ(calibrate.constants, constants);
+  const ApplyRequest apply = ParseAs(DeclareApplyCommand, {"apply", "--peaks", "p.csv", "--out",
+                                                           "o.csv", "--constants", "@" + path});
+  EXPECT_EQ(apply.constants, constants);
+  EXPECT_EQ(apply.constantsFile.value_or(""), path);
+
+  // A file that cannot be read, or that holds no constants, is named with the option.
+  const std::string missing = (temp.Path() / "missing.txt").string();
+  try {
+    Parse({"report", "--points", "mix.csv", "--constants", "@" + missing});
+    ADD_FAILURE() << "read a missing file";
+  } catch (const DataError& error) {
+    EXPECT_EQ(
+        std::string(error.what()).rfind("--constants: " + missing + ": cannot read the file", 0),
+        0U)
+        << error.what();
+  }
+  const std::string words = temp.Write("words.txt", "c1 = 100\n");
+  EXPECT_EQ(UsageErrorOf({"report", "--points", "mix.csv", "--constants", "@" + words}),
+            "--constants: 'c1 = 100' is not a number (expected c1,c2,...)");
 }
 
 TEST(CommandLineTest, ValuesMayLookLikeNegativeNumbersOrStandardStreams) {
@@ -328,7 +408,11 @@ TEST(CommandLineTest, ProgramHelpListsTheCommandsWithTheirSummaries) {
   EXPECT_NE(printed.find("\n  calibrate  Match a calibrant table"), std::string::npos) << printed;
   EXPECT_NE(printed.find("\n  apply      Write the m/z of every peak of a file under a calibration"), std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("  --version   Print the version"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("  --version             Print the version"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("  -h, --help [COMMAND]  Print this help, or a command's"),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace

@@ -125,5 +125,60 @@ TEST_F(CommandParserTest, HelpOfACommandWithoutOptionsHasAUsageLineOfItsName) {
   EXPECT_EQ(m_out.str(), "prog 1.0\n");
 }
 
+// "help [COMMAND]" and "--help [COMMAND]" print the help as a command's own --help does; a
+// misspelt command after them is named with the closest one, as it is elsewhere.
+TEST_F(CommandParserTest, HelpAsACommandOrBeforeOneShowsTheCommandsHelp) {
+  const std::string programHelp = FormatProgramHelp(m_program);
+  const std::string reportHelp = FormatCommandHelp(m_program, m_program.commands[0]);
+  struct TestCase {
+    std::vector<std::string> arguments;
+    const std::string& printed;  // what goes to the output
+  };
+  const TestCase kCases[] = {
+      {{"help"}, programHelp},
+      {{"help", "report"}, reportHelp},
+      {{"help", "--help"}, programHelp},
+      {{"--help"}, programHelp},
+      {{"--help", "report"}, reportHelp},
+      {{"-h", "report"}, reportHelp},
+      // A built-in ends the run where it stands: what follows the command is not read.
+      {{"--help", "report", "--no-such-option"}, reportHelp},
+      {{"report", "--help"}, reportHelp},
+  };
+  for (const TestCase& test : kCases) {
+    std::string joined;
+    for (const std::string& argument : test.arguments) joined += argument + " ";
+    EXPECT_EQ(Run(test.arguments), "") << joined;
+    EXPECT_EQ(m_out.str(), test.printed) << joined;
+  }
+  EXPECT_TRUE(m_taken.empty());
+  EXPECT_EQ(Run({"help", "reprot"}), "error: unknown command 'reprot' (did you mean 'report'?)");
+  EXPECT_EQ(Run({"--help", "frob"}),
+            "error: unknown command 'frob' (expected report, calibrate or bare)");
+  EXPECT_EQ(Run({"help", "report", "calibrate"}),
+            "error: unexpected argument 'calibrate' after 'help report' (see 'prog --help')");
+  EXPECT_EQ(Run({"hlep"}), "error: unknown command 'hlep' (did you mean 'help'?)");
+  EXPECT_NE(programHelp.find("prog help [COMMAND]"), std::string::npos) << programHelp;
+}
+
+// "--" ends the options: no argument after it is an option, not even --help, and as no command
+// takes operands, any argument after it is refused.
+TEST_F(CommandParserTest, TwoDashesEndTheOptions) {
+  EXPECT_EQ(Run({"report", "--points", "p.csv", "--"}), "report");
+  EXPECT_EQ(m_taken, (std::vector<std::string>{"--points=p.csv", "finish report"}));
+  m_taken.clear();
+  EXPECT_EQ(Run({"--", "report", "--points", "p.csv"}),
+            "error: unexpected argument '--points' after '--' (see 'prog report --help')");
+  EXPECT_EQ(Run({"report", "--points", "p.csv", "--", "--help"}),
+            "error: unexpected argument '--help' after '--' (see 'prog report --help')");
+  EXPECT_EQ(m_out.str(), "");
+  EXPECT_EQ(Run({"report", "--points", "p.csv", "--", "q.csv"}),
+            "error: unexpected argument 'q.csv' after '--' (see 'prog report --help')");
+  // An option's value may be "--" only when written with '='.
+  EXPECT_EQ(Run({"report", "--points=--"}), "report");
+  EXPECT_EQ(Run({"report", "--points", "--"}), "error: --points needs a value (FILE)");
+  EXPECT_EQ(Run({"--", "bare"}), "bare");
+}
+
 }  // namespace
 }  // namespace Tavix::Host

@@ -96,6 +96,36 @@ TEST(NumberTextTest, ShortestFormReadsBackToTheSameDouble) {
   }
 }
 
+// Numbers a person wrote on the command line, such as bounds, are shown as they write them:
+// positional, the shortest digits that read back, an exponent only for the very large and small.
+TEST(NumberTextTest, PositionalFormWritesNumbersAsPeopleDo) {
+  struct TestCase {
+    double value;
+    const char* text;
+  };
+  const TestCase kCases[] = {
+      {100000.0, "100000"},
+      {17000.0, "17000"},
+      {-2.5e-6, "-0.0000025"},
+      {0.1, "0.1"},
+      {1500.0000000000002, "1500.0000000000002"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {kSmallestPositional, "0.000001"},
+      {1e20, "100000000000000000000"},
+      // Out of the range where positional notation reads well: the shortest form.
+      {kLargestPositional, "1e+21"},
+      {9.99e-7, "9.99e-07"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+  };
+  for (const TestCase& test : kCases) {
+    EXPECT_EQ(FormatPositional(test.value), test.text) << test.text;
+    double back = 0.0;
+    ASSERT_EQ(ParseFiniteDouble(FormatPositional(test.value), back), NumberStatus::kOk);
+    EXPECT_EQ(back, test.value) << test.text;
+  }
+}
+
 std::string ToCharsShortest(double value) {
   char text[64];
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);

@@ -83,11 +83,13 @@ Outcome ReadLineByLine(std::string_view text, SourceEnd end) {
   return Read(source, PointsReadingPlan{});
 }
 
-/// A plan that always takes the block path, with `blockSize` and `workers`.
+/// A plan that always takes the block path, with `blockSize` and `workers` (none: the calling
+/// thread parses the blocks).
 PointsReadingPlan BlockPlan(std::size_t blockSize, unsigned workers) {
   PointsReadingPlan plan;
   plan.blockSize = blockSize;
   plan.workers = workers;
+  plan.callerParsesBlocks = true;
   plan.sequentialUpTo = 0;
   return plan;
 }
@@ -166,7 +168,7 @@ TEST(PointsReadingTest, EveryFaultAtEveryBlockBoundaryGivesTheSameFirstMessage) 
       ASSERT_EQ(expected.message.find("mix.csv:" + faultLine + ": "), 0U) << expected.message;
       const std::size_t longest = fault.size() > kMaxLineLength ? 4 : before.size() + 4;
       for (std::size_t blockSize = 1; blockSize <= longest; ++blockSize) {
-        for (const unsigned workers : {1U, 3U}) {
+        for (const unsigned workers : {0U, 1U, 3U}) {
           ChoppySource source(text, 1 + blockSize % 5, static_cast<unsigned>(blockSize),
                               SourceEnd::kEnd);
           EXPECT_TRUE(SameOutcome(expected, Read(source, BlockPlan(blockSize, workers))))
@@ -209,7 +211,7 @@ TEST(PointsReadingTest, LineEndsSplitAcrossBlocksCountAsOnTheCallingThread) {
     constexpr std::size_t kBlockSizes[] = {1, 2, 3, 5, 8, 13, 64, 4096, 200000};
     for (const std::size_t blockSize : kBlockSizes) {
       if (hasLongLines && blockSize < 5) continue;  // a long line in 1-byte blocks: slow only
-      for (const unsigned workers : {1U, 2U, 8U}) {
+      for (const unsigned workers : {0U, 1U, 2U, 8U}) {
         ChoppySource source(test.text, 1 + blockSize % 11, static_cast<unsigned>(workers),
                             SourceEnd::kEnd);
         EXPECT_TRUE(SameOutcome(expected, Read(source, BlockPlan(blockSize, workers))))
@@ -311,8 +313,7 @@ TEST(PointsReadingTest, RandomTextsReadTheSameInBlocksOnAnyNumberOfThreads) {
     constexpr std::size_t kBlockSizes[] = {1, 7, 64, 1000, 70000};
     for (const std::size_t blockSize : kBlockSizes) {
       if (hasLongLines && blockSize < 64) continue;  // a long line in tiny blocks: slow only
-      const unsigned workers =
-          1 + static_cast<unsigned>(static_cast<std::size_t>(i) + blockSize) % 6;
+      const unsigned workers = static_cast<unsigned>(static_cast<std::size_t>(i) + blockSize) % 7;
       ChoppySource source(text, 1 + static_cast<std::size_t>(i) % 97, static_cast<unsigned>(i),
                           SourceEnd::kEnd);
       ASSERT_TRUE(SameOutcome(expected, Read(source, BlockPlan(blockSize, workers))))

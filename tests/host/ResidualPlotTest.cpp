@@ -417,6 +417,28 @@ TEST(ResidualPlotTest, TheDensityFormStartsAboveTheDocumentedCount) {
   EXPECT_EQ(XmlProblem(density), "");
 }
 
+// In the density form an edge marker stands for every point of its column; its tooltip counts
+// the others in the right number.
+TEST(ResidualPlotTest, AnEdgeMarkerCountsTheOtherPointsItStandsFor) {
+  struct TestCase {
+    std::size_t infinite;  // points of +inf error at one m/z
+    const char* tooltip;   // the marker's tooltip
+  };
+  const TestCase kCases[] = {
+      {2, "m/z 1500.5: +inf ppm and 1 more point here"},
+      {3, "m/z 1500.5: +inf ppm and 2 more points here"},
+  };
+  for (const TestCase& test : kCases) {
+    CalibrationReport report = ManyPoints(kMaxSinglyDrawnPoints + 1, 5.0);
+    for (std::size_t i = 0; i < test.infinite; ++i) {
+      report.points.push_back({1.0, 1500.5, 0.0, INFINITY, report.points.size() + 2});
+    }
+    const std::string svg = RenderResidualPlot(report);
+    EXPECT_NE(svg.find("<title>" + std::string(test.tooltip) + "</title>"), std::string::npos)
+        << test.tooltip;
+  }
+}
+
 TEST(ResidualPlotTest, BandSpansOneDeviationEachSideOfTheZeroLine) {
   // With no error beyond the band, the axis is set by the band; the band rectangle must then be
   // centred on the zero line and its half-height must be stdDevPpm in the axis's scale.

@@ -131,6 +131,29 @@ TEST_F(DecoratorTest, CheckersRefuseValuesOutsideTheirBoundsNamingValueAndBounds
   }
 }
 
+// The bounds are written as a person writes them on the command line: 100000, not 1e+05.
+TEST_F(DecoratorTest, CheckersWriteTheirBoundsInPositionalNotation) {
+  struct TestCase {
+    double lower;
+    double upper;
+    const char* bounds;  // as the message writes them
+  };
+  const TestCase kCases[] = {
+      {17000.0, 100000.0, "[17000, 100000]"},
+      {-2.5e-6, 1e20, "[-0.0000025, 100000000000000000000]"},
+      // Beyond what reads well positionally, the shortest form with its exponent.
+      {-1e-7, 1e21, "[-1e-07, 1e+21]"},
+  };
+  const CheckerKind& kind = kCheckerKinds[0];
+  for (const TestCase& c : kCases) {
+    const auto checker = CreateChecker(kind, MakeDoublingFake(), c.lower, c.upper);
+    const auto failure = CatchFrameworkException([&] { checker->RawToMass(-1e30); });
+    ASSERT_TRUE(failure) << c.bounds;
+    EXPECT_EQ(failure->GetArgument(), std::string(kind.valueText) + " -1e+30 is outside the " +
+                                          kind.boundsText + " " + c.bounds);
+  }
+}
+
 TEST_F(DecoratorTest, CheckersCheckAVectorWholeBeforePassingItOn) {
   for (const CheckerKind& kind : kCheckerKinds) {
     const auto fake = MakeDoublingFake();

@@ -20,8 +20,8 @@ void BoundsChecker::Check(double rawValue, const char* operation) const {
   if (rawValue >= m_lower && rawValue <= m_upper) return;
   ThrowFailure(__FILE__, __LINE__, FunctionName(operation), kInvalidArgumentId,
                std::string(m_naming->valueName) + " " + FormatReal(rawValue) + " is outside the " +
-                   m_naming->boundsName + " [" + FormatReal(m_lower) + ", " + FormatReal(m_upper) +
-                   "]");
+                   m_naming->boundsName + " [" + FormatPositionalReal(m_lower) + ", " +
+                   FormatPositionalReal(m_upper) + "]");
 }
 
 double BoundsChecker::RawToMass(double rawValue) {

@@ -18,4 +18,8 @@ inline constexpr const char* kArgumentCountId = "Tavix.QMF.Exception.ArgumentCou
 /// The shortest text that reads back to `value` ("nan", "inf" and "-inf" for the others).
 std::string FormatReal(double value);
 
+/// The same digits in positional notation, as a person writes bounds ("100000", not "1e+05"),
+/// for magnitudes from 1e-6 up to 1e21; others as FormatReal writes them.
+std::string FormatPositionalReal(double value);
+
 }  // namespace Tavix::CCO::Transformation
