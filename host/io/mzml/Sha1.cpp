@@ -27,6 +27,38 @@ std::uint32_t RotateLeft(std::uint32_t value, int bits) {
 
 Sha1::Sha1() : m_state(kInitialState) {}
 
+namespace {
+
+inline std::uint32_t Choose(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  return d ^ (b & (c ^ d));
+}
+inline std::uint32_t Parity(std::uint32_t b, std::uint32_t c, std::uint32_t d) { return b ^ c ^ d; }
+inline std::uint32_t Majority(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+  return (b & c) | (d & (b | c));
+}
+
+/// One round, written so that five in a row with the words' roles rotated need no moves: e gets
+/// the new word, b is rotated in place.
+template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t)>
+inline void Round(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t& e, std::uint32_t k, std::uint32_t word) {
+  e += RotateLeft(a, 5) + F(b, c, d) + k + word;
+  b = RotateLeft(b, 30);
+}
+
+/// Rounds t to t + 4 of one stage.
+template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t)>
+inline void FiveRounds(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                       std::uint32_t& e, std::uint32_t k, const std::uint32_t* w) {
+  Round<F>(a, b, c, d, e, k, w[0]);
+  Round<F>(e, a, b, c, d, k, w[1]);
+  Round<F>(d, e, a, b, c, k, w[2]);
+  Round<F>(c, d, e, a, b, k, w[3]);
+  Round<F>(b, c, d, e, a, k, w[4]);
+}
+
+}  // namespace
+
 void Sha1::Compress(const unsigned char* block) {
   std::uint32_t w[kScheduleWords];
   for (int t = 0; t < 16; ++t) {
@@ -37,29 +69,14 @@ void Sha1::Compress(const unsigned char* block) {
     w[t] = RotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
   }
   std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
-  for (int t = 0; t < kScheduleWords; ++t) {
-    std::uint32_t f;
-    std::uint32_t k;
-    if (t < 20) {
-      f = (b & c) | (~b & d);
-      k = kRound0;
-    } else if (t < 40) {
-      f = b ^ c ^ d;
-      k = kRound1;
-    } else if (t < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = kRound2;
-    } else {
-      f = b ^ c ^ d;
-      k = kRound3;
-    }
-    const std::uint32_t next = RotateLeft(a, 5) + f + e + k + w[t];
-    e = d;
-    d = c;
-    c = RotateLeft(b, 30);
-    b = a;
-    a = next;
-  }
+  // The four stages of twenty rounds each, as separate loops so that no round tests its stage.
+  constexpr int kStage = 20;
+  constexpr int kStep = 5;
+  int t = 0;
+  for (; t < kStage; t += kStep) FiveRounds<Choose>(a, b, c, d, e, kRound0, w + t);
+  for (; t < 2 * kStage; t += kStep) FiveRounds<Parity>(a, b, c, d, e, kRound1, w + t);
+  for (; t < 3 * kStage; t += kStep) FiveRounds<Majority>(a, b, c, d, e, kRound2, w + t);
+  for (; t < kScheduleWords; t += kStep) FiveRounds<Parity>(a, b, c, d, e, kRound3, w + t);
   m_state[0] += a;
   m_state[1] += b;
   m_state[2] += c;
