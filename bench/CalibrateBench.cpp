@@ -155,10 +155,13 @@ void BM_Calibrate_vs_ParsePeaks(benchmark::State& state) {
   std::vector<std::string> arguments;
   if (!Prepare(state, [&] {
         peaks = std::make_unique<GeneratedPeaks>(kCalibratePeakCount);
-        arguments = {"calibrate",    peaks->PeaksPath(),
-                     "--calibrants", peaks->CalibrantsPath(),
-                     "--model",      "tof1",
-                     "--constants",  ConstantsText(1.0 + kStartingOffsetPpm * kPpm)};
+        arguments = {"calibrate", peaks->PeaksPath(), "--calibrants", peaks->CalibrantsPath(),
+                     "--model", "tof1", "--constants",
+                     ConstantsText(1.0 + kStartingOffsetPpm * kPpm),
+                     // A million peaks over 100-3000 Da (15 per ns of flight time) leave no
+                     // calibrant's peak telling: calibrate refuses the set, and --force times
+                     // its whole work all the same.
+                     "--force"};
         arguments.insert(arguments.begin() + 1, "--peaks");
         RunHostOrThrow(arguments);
       })) {

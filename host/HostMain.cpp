@@ -44,6 +44,9 @@ int RunHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   } catch (const DataError& error) {
     err << kErrorPrefix << TerminalLine(error.what()) << '\n';
     return kExitDataError;
+  } catch (const QualityGateError& error) {
+    err << kErrorPrefix << TerminalLine(error.what()) << '\n';
+    return kExitQualityGate;
   } catch (const QMF::CQMFPtr<QMF::IException>& exception) {
     err << kErrorPrefix << "a component failed: " << TerminalLine(exception->GetMessage()) << '\n';
     return kExitDataError;

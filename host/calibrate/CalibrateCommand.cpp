@@ -23,6 +23,8 @@
 namespace Tavix::Host {
 namespace {
 
+constexpr const char* kAutoModel = "auto";
+
 /// What a calibrate run reads.
 struct CalibrateInputs {
   CollectedPeaks peaks;
@@ -68,7 +70,9 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.name = "calibrate";
   spec.summary =
       "Match a calibrant table to the observed peaks of a calibration acquisition, fit the time "
-      "law robustly, and report every calibrant's error before and after.";
+      "law robustly, and report every calibrant's error before and after. A calibration the data "
+      "do not support is refused by a quality gate: exit status 3 (2 is a wrong command line, 1 "
+      "any other failure), the report printed, no file written.";
   spec.options.push_back(
       ValueOption("--peaks", "FILE",
                   "The observed peaks: CSV with the header raw or raw,intensity, then one flight "
@@ -93,7 +97,21 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
                   [&request](const std::string& value) { request.mzml.spectrum = value; })
           .NonEmpty("spectrum"));
   spec.options.push_back(FlightTimesInMzArrayOption(request.mzml.flightTimesInMzArray));
-  spec.options.push_back(ModelOption(request.model));
+  spec.options.push_back(ValueOption(
+      "--model", "tof1|tof2|auto",
+      "The time law: tof1, t = c1 + c2*sqrt(m) + c3*m, or tof2, which adds c4*m^1.5 + c5*m^2 "
+      "(default tof2); auto fits both and keeps the one of the smaller interior leave-one-out "
+      "error (the starting constants give 3 or 5 values).",
+      [&request](const std::string& value) {
+        request.autoModel = value == kAutoModel;
+        if (request.autoModel) return;
+        const std::optional<TimeLawModel> parsed = ParseModelName(value);
+        if (!parsed) {
+          throw UsageError("--model: " + QuoteForMessage(value) +
+                           " is no model (expected tof1, tof2 or mz)");
+        }
+        request.model = *parsed;
+      }));
   spec.options.push_back(
       ConstantsOption(request.constants, request.constantsFile,
                       "The starting (nominal) constants of the time law, as many as it has: cj in "
@@ -113,6 +131,11 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.options.push_back(FlagOption("--no-outlier-rejection",
                                     "Fit every matched calibrant; exclude none.",
                                     [&request] { request.rejectOutliers = false; }));
+  spec.options.push_back(
+      FlagOption("--force",
+                 "Write the fitted constants (and the plot) even when a quality gate refuses the "
+                 "calibration; the gates are then warnings and the exit status 0.",
+                 [&request] { request.force = true; }));
   spec.options.push_back(JsonOption(request.json));
   spec.options.push_back(
       ValueOption("--plot", "FILE.svg",
@@ -128,6 +151,17 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
   spec.finish = [&request, chosen = std::move(chosen)] {
     RefuseModelWithoutConstants(request.model, "calibrate fits");
+    if (request.autoModel) {
+      // The starting constants say which law they are of.
+      if (request.constants.size() == ConstantCount(TimeLawModel::kTOF1)) {
+        request.model = TimeLawModel::kTOF1;
+      } else if (request.constants.size() == ConstantCount(TimeLawModel::kTOF2)) {
+        request.model = TimeLawModel::kTOF2;
+      } else {
+        throw UsageError("--constants: " + std::to_string(request.constants.size()) +
+                         " values given where --model auto expects 3 (tof1) or 5 (tof2)");
+      }
+    }
     CheckConstantCount(request.constants, request.model);
     chosen();
   };
@@ -149,8 +183,14 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
     return RunCalibrate(request, std::move(read.peaks), read.calibrants, table.displayName,
                         *read.components);
   });
-  const std::vector<std::string> warnings = CollectCalibrateWarnings(result);
+  std::vector<std::string> warnings = CollectCalibrateWarnings(result);
+  // A refused calibration writes no file, unless forced; its gates are then warnings.
+  const bool refused = !result.gates.empty() && !request.force;
+  if (request.force) {
+    for (const std::string& gate : result.gates) warnings.push_back("forced past: " + gate);
+  }
   WhileDoing("writing the output files", [&] {
+    if (refused) return;
     if (request.plotPath) files.WriteWhole("--plot", RenderCalibratePlot(result));
     if (request.constantsOutPath) {
       files.WriteWhole("--write-constants", FormatConstantsLine(result.fittedConstants));
@@ -161,6 +201,15 @@ int RunCalibrateCommand(const CalibrateRequest& request, std::ostream& out,
   });
   files.CommitAfter(out);
   for (const std::string& warning : warnings) warn(warning);
+  if (refused) {
+    std::string message = "calibration refused: " + result.gates.front();
+    if (result.gates.size() > 1) {
+      message += " (and " + std::to_string(result.gates.size() - 1) +
+                 " more gates, listed in the "
+                 "report)";
+    }
+    throw QualityGateError(message + "; --force writes the constants anyway");
+  }
   return kExitSuccess;
 }
 

@@ -86,6 +86,8 @@ void Matching(JsonWriter& json, const CalibrateResult& result) {
   json.Field("windowsPpm").NumberArray(result.windowsPpm);
   json.Field("rounds").Unsigned(result.windowsPpm.size());
   json.Field("converged").Boolean(result.converged);
+  json.Field("startAgreeing").Unsigned(result.startAgreeing);
+  json.Field("startExpectedByChance").Number(result.startExpectedByChance);
   json.Close('}');
 }
 
@@ -100,6 +102,12 @@ std::string FormatCalibrateJson(const CalibrateResult& result,
   json.Field("peakCount").Unsigned(result.peakCount);
   json.Field("calibrants").String(result.calibrantsSource);
   json.Field("model").String(ModelName(result.model));
+  json.Field("modelChoice");
+  if (result.modelChoice.empty()) {
+    json.Null();
+  } else {
+    json.String(result.modelChoice);
+  }
   json.Field("startingConstants").NumberArray(result.startingConstants);
   json.Field("constants").NumberArray(result.fittedConstants);
   json.Field("outlierRejection").Boolean(result.rejectOutliers);
@@ -121,6 +129,19 @@ std::string FormatCalibrateJson(const CalibrateResult& result,
   Figures(json, result.after);
   json.Field("leaveOneOutPpm");
   FigureOrNull(json, result.leaveOneOutPpm);
+  json.Field("leaveOneOutEndsPpm").Open('[');
+  json.Element();
+  FigureOrNull(json, result.leaveOneOut.lowEndPpm);
+  json.Element();
+  FigureOrNull(json, result.leaveOneOut.highEndPpm);
+  json.Close(']');
+  json.Field("interiorBeforePpm");
+  FigureOrNull(json, result.interiorBeforePpm);
+  json.Field("fitSpreadPpm");
+  FigureOrNull(json, result.spreadPpm);
+  json.Field("duplicates").Unsigned(result.duplicateCount);
+  json.Field("nonPhysicalPeaks").Unsigned(result.nonPhysicalPeakCount);
+  json.Field("refused").StringArray(result.gates);
   json.Field("warnings").StringArray(warnings);
   json.Field("chain").StringArray(result.chain);
   json.Close('}');

@@ -18,6 +18,7 @@
 #include "host/calibrate/CalibratePeaks.h"
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/IterativeMatching.h"
+#include "host/calibrate/LeaveOneOut.h"
 #include "host/calibrate/PeaksFile.h"
 #include "host/calibrate/RobustSpread.h"
 #include "host/components/ComponentModules.h"
@@ -32,8 +33,12 @@ struct CalibrateRequest {
   TimeLawModel model = TimeLawModel::kTOF2;
   std::vector<double> constants;             // the starting constants, ConstantCount(model) values
   std::optional<std::string> constantsFile;  // --constants @FILE
+  /// Fit tof1 and tof2 and keep the one of the smaller interior leave-one-out error (`model` is
+  /// then the model of the starting constants).
+  bool autoModel = false;
   double matchPpm = kDefaultMatchWindowPpm;
   bool rejectOutliers = true;
+  bool force = false;  // write the constants even when a quality gate fires
   bool json = false;
   std::optional<std::string> plotPath;
   std::optional<std::string> constantsOutPath;
@@ -86,19 +91,78 @@ struct CalibrateResult {
   std::size_t excludedCount = 0;
   std::size_t unmatchedCount = 0;
   std::size_t ambiguousCount = 0;
-  CalibrationFigures before;    // starting constants, degrees of freedom 0
-  CalibrationFigures after;     // fitted constants, degrees of freedom = the constants fitted
-  double leaveOneOutPpm = 0.0;  // NaN when fewer than k + 2 calibrants are used
+  CalibrationFigures before;      // starting constants, degrees of freedom 0
+  CalibrationFigures after;       // fitted constants, degrees of freedom = the constants fitted
+  double spreadPpm = 0.0;         // the robust fit's standard deviation of a used calibrant's error
+  double trimmedSpreadPpm = 0.0;  // ... and that of its best-agreeing half (NaN: none made)
+  /// The leave-one-out errors of the used calibrants (empty when fewer than k + 2 are used),
+  /// and their figure: the interior calibrants' RMS, the two ends apart.
+  std::vector<double> leaveOneOutErrorsPpm;  // in table order of the used calibrants
+  LeaveOneOutFigure leaveOneOut{};
+  double leaveOneOutPpm = 0.0;  // leaveOneOut.interiorPpm; NaN when unavailable
+  /// RMS of the starting law's errors over the same interior calibrants: the honest
+  /// prediction error of the start, to set beside leaveOneOutPpm.
+  double interiorBeforePpm = 0.0;
+  std::size_t startAgreeing = 0;       // round 1: calibrants agreeing on the correction
+  double startExpectedByChance = 0.0;  // ... and how many would by chance
+  std::size_t isotopeLikeUsed = 0;     // used calibrants whose peak lies 1.00336 Da above another
+  /// Calibrants whose m/z repeats an earlier one's (kSameCalibrantPpm): left out of matching.
+  std::vector<std::string> duplicates;  // "name (line N) repeats name (line M)"
+  std::size_t duplicateCount = 0;
+  /// Peaks no flight of an ion can give under the starting law (NonPhysicalPeak).
+  std::size_t nonPhysicalPeakCount = 0;
+  std::vector<std::size_t> nonPhysicalPeakLines;  // the first kListedNonPhysicalPeaks
+  /// Why the calibration is refused (QualityGates); empty when it is not.
+  std::vector<std::string> gates;
+  /// With autoModel: why this model was kept.
+  std::string modelChoice;
   std::vector<std::string> chain;
 };
 
+/// Calibrants whose reference m/z lie within this many ppm of an earlier one's are duplicates:
+/// no TOF tells two ions that close apart (resolving power 50,000 is 20 ppm), and counting one
+/// ion twice would weigh its peak double.
+inline constexpr double kSameCalibrantPpm = 1.0;
+/// Non-physical peaks named by file line at most; the rest are counted.
+inline constexpr std::size_t kListedNonPhysicalPeaks = 5;
+/// A peak is non-physical when its flight time is not above c1 of the starting law (m/z 0 or
+/// less) or above this many times the starting law's flight time of the heaviest calibrant (an
+/// m/z 10,000 times heavier).
+inline constexpr double kLongestFlightFactor = 100.0;
+
+/// Quality gates: a calibration that fails one of these is refused (exit 3, nothing written)
+/// unless --force. The consensus of round 1 needs LeastAgreeing calibrants; the fit at least k + 2
+/// calibrants and at least this share of the table's ...
+inline constexpr double kLeastUsedShare = 0.5;
+/// ... a table calibrant beyond the used ones' mass range where the fit's prediction leverage
+/// x*ᵀ(XᵀX)⁻¹x* exceeds this (its prediction is less certain than one calibrant's own
+/// measurement) means the law is extrapolated there ...
+inline constexpr double kExtrapolationLeverage = 1.0;
+/// ... a standard deviation of the used calibrants' errors above this many ppm is far beyond
+/// the 1 to 2 ppm of a TOF analyser in working order with its calibration mix (peaks taken at
+/// random within the ±50 ppm window spread 29 ppm; outliers smeared over too few calibrants
+/// spread several ppm) ...
+inline constexpr double kLargestSpreadPpm = 5.0;
+/// ... or above this many times the spread of the trimmed fit's best-agreeing calibrants (the
+/// used ones then hold calibrants that the trimmed fit would have left out, and too few degrees
+/// of freedom remain to tell them apart) ...
+inline constexpr double kLargestSpreadRatio = 3.0;
+/// The ratio is judged only with at least this many used calibrants beyond the constants: with
+/// fewer, the best-agreeing half's spread is itself too uncertain (at 10 tof2 calibrants it comes
+/// out a third of the true one by chance).
+inline constexpr double kLeastUsedForSpreadRatio = 15.0;
+/// ... and more than this share of the used calibrants with a peak 1.00336 Da below their own
+/// means the matched peaks are 13C isotope peaks.
+inline constexpr double kIsotopeShare = 1.0 / 3.0;
+
 /// Matches, fits (MatchAndFit), and measures: the module's ppm errors, masses and three
-/// figures of the used calibrants under the starting and under the fitted constants, and the
-/// leave-one-out error. Throws DataError (naming the file) for no peaks, no calibrants, too few
-/// matches for a fit, and a failed fit or conversion. Peaks sorted while they were read (any
-/// ranges) spare the sort, and a first vote made while they were read spares the vote; the
-/// result is the same. That vote must be the one a CalibrateReadAhead of this request and these
-/// calibrants made.
+/// figures of the used calibrants under the starting and under the fitted constants, the
+/// leave-one-out errors, and the quality gates. Throws DataError (naming the file) for no peaks,
+/// no calibrants and a failed conversion; QualityGateError when too few calibrants match for a
+/// fit. With request.autoModel it fits both models and keeps one (modelChoice says why). Peaks
+/// sorted while they were read (any ranges) spare the sort, and a first vote made while they were
+/// read spares the vote; the result is the same. That vote must be the one a CalibrateReadAhead of
+/// this request and these calibrants made.
 CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks peaks,
                              const std::vector<Calibrant>& calibrants,
                              const std::string& calibrantsSource,

@@ -35,9 +35,11 @@ std::string Unbiased(const CalibrationFigures& figures) {
 std::string MatchingLine(const CalibrateResult& result) {
   std::string text = "Matching: nearest peak in m/z, one calibrant per peak; start window " +
                      std::string(kPlusMinus) + FormatShortest(result.startWindowPpm) + " ppm";
+  text += ", " + std::to_string(result.startAgreeing) +
+          " calibrants agree on a correction of the starting law (" +
+          FormatFixed(result.startExpectedByChance, 1) + " would by chance)";
   if (result.vote.calibrants > 0) {
-    text += ", common offset " + SignedPpm(result.vote.shiftPpm) + " ppm (" +
-            CountOf(result.vote.calibrants, "calibrant agrees", "calibrants agree") + ")";
+    text += ", common offset " + SignedPpm(result.vote.shiftPpm) + " ppm";
   }
   text += "; windows";
   for (const double window : result.windowsPpm) {
@@ -46,6 +48,26 @@ std::string MatchingLine(const CalibrateResult& result) {
   text += " ppm; " + CountOf(result.windowsPpm.size(), "round", "rounds") +
           (result.converged ? ", settled" : ", not settled") + "\n";
   return text;
+}
+
+/// The interior figure, the ends apart, and the start's error over the same calibrants.
+std::string LeaveOneOutLine(const CalibrateResult& result) {
+  const LeaveOneOutFigure& figure = result.leaveOneOut;
+  if (result.leaveOneOutErrorsPpm.empty()) {
+    return "unavailable (fewer than k + 2 calibrants used)";
+  }
+  std::string text;
+  if (figure.interiorCount > 0) {
+    text = FormatFixed(figure.interiorPpm, kPpmDecimals) + " ppm over the " +
+           std::to_string(figure.interiorCount) +
+           " interior calibrants (RMS of each one's error under the fit of the others; the "
+           "starting constants: " +
+           Fixed(result.interiorBeforePpm, kPpmDecimals) + " ppm over the same)";
+  } else {
+    text = "no interior calibrant";
+  }
+  return text + "; extrapolated to the ends: lowest " + SignedPpm(figure.lowEndPpm) +
+         " ppm, highest " + SignedPpm(figure.highEndPpm) + " ppm";
 }
 
 }  // namespace
@@ -68,17 +90,20 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
   text += "Model:  " + ModelName(result.model) + ", " + LawFormula(result.model) +
           "  (t: flight time in ns, m: m/z in Da)\n";
   text += "Starting constants:\n" + ConstantLines(result.startingConstants);
-  text += "Fitted constants (linear least squares on the " +
+  text += "Fitted constants (weighted linear least squares, residuals in ppm of m/z, on the " +
           CountOf(result.usedCount, "calibrant", "calibrants") + " used):\n" +
           ConstantLines(result.fittedConstants);
   text += MatchingLine(result);
   text += result.rejectOutliers
-              ? "Outlier rule: exclude the calibrant farthest beyond " +
-                    FormatShortest(kOutlierThresholdSpreads) +
-                    " robust SDs (MAD x 1.4826) from the fit of the others (errors / "
-                    "sqrt(1 - leverage)), refit, repeat; never below " +
+              ? "Outlier rule: least trimmed squares for a start, then weighted least squares (ppm "
+                "of m/z); exclude the calibrant whose studentized error lies farthest beyond the "
+                "two-sided " +
+                    FormatShortest(kOutlierTailProbability) +
+                    " t limit, take back any within it, repeat; never below " +
                     std::to_string(ConstantCount(result.model) + 2) + " calibrants\n"
               : "Outlier rule: off (--no-outlier-rejection): every matched calibrant is used\n";
+  if (!result.modelChoice.empty())
+    text += "Model chosen (--model auto): " + result.modelChoice + "\n";
 
   text +=
       "\nCalibrants (error = (calibrated - reference) / reference * 1e6; before: starting "
@@ -107,7 +132,9 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
 
   text += "\nFigures on the " + CountOf(result.usedCount, "calibrant", "calibrants") +
           " used (stdDev, stdDevPpm: divisor n - 1; stdDevPpmUnbiased: divisor n - k, "
-          "bias-corrected; MAD scaled by 1.4826 to estimate a standard deviation):\n";
+          "bias-corrected; MAD x 1.4826: the MAD scaled as for a standard deviation of many normal "
+          "errors, small with few residual degrees of freedom; fit SD: the weighted residuals' "
+          "standard deviation, divisor n - k):\n";
   TextTable figures(
       {{"", Alignment::kLeft}, {"before", Alignment::kRight}, {"after", Alignment::kRight}});
   const CalibrationFigures& before = result.before;
@@ -122,12 +149,10 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
   figures.AddRow({"median [ppm]", SignedPpm(before.spread.median), SignedPpm(after.spread.median)});
   figures.AddRow({"MAD x 1.4826 [ppm]", Fixed(before.spread.ScaledMad(), kPpmDecimals),
                   Fixed(after.spread.ScaledMad(), kPpmDecimals)});
+  figures.AddRow({"fit SD, n - k [ppm]", kNoValue, Fixed(result.spreadPpm, kPpmDecimals)});
   text += figures.Format(kReportIndent, kReportColumnGap);
-  text += "\nLeave-one-out error: " +
-          (std::isfinite(result.leaveOneOutPpm)
-               ? FormatFixed(result.leaveOneOutPpm, kPpmDecimals) + " ppm"
-               : std::string("unavailable (fewer than k + 2 calibrants used)")) +
-          "  (RMS of each used calibrant's error under the fit of the others)\n";
+  text += "\nLeave-one-out error: " + LeaveOneOutLine(result) + "\n";
+  for (const std::string& gate : result.gates) text += "Refused: " + gate + "\n";
   return text;
 }
 

@@ -25,18 +25,39 @@ std::string NameOf(const CalibrateResult& result, const CalibrantResult& calibra
 
 std::vector<std::string> CollectCalibrateWarnings(const CalibrateResult& result) {
   std::vector<std::string> warnings;
-  std::vector<double> errorsBefore;
-  for (const CalibrantResult& calibrant : result.calibrants) {
-    if (calibrant.status == CalibrantResult::Status::kUsed) {
-      errorsBefore.push_back(calibrant.errorBeforePpm);
-    }
+  // Both are prediction errors over the same interior calibrants: the starting law predicts
+  // them without any fit, the fitted law from the others' fit.
+  if (std::isfinite(result.leaveOneOutPpm) && std::isfinite(result.interiorBeforePpm) &&
+      result.leaveOneOutPpm > result.interiorBeforePpm) {
+    warnings.push_back(
+        "the calibration is worse after than before: its interior leave-one-out "
+        "error is " +
+        FormatFixed(result.leaveOneOutPpm, kPpmDecimals) +
+        " ppm, the RMS error of the starting constants over the same calibrants " +
+        FormatFixed(result.interiorBeforePpm, kPpmDecimals) + " ppm");
   }
-  const double beforeRms = RootMeanSquare(errorsBefore);
-  if (std::isfinite(result.leaveOneOutPpm) && result.leaveOneOutPpm > beforeRms) {
-    warnings.push_back("the calibration is worse after than before: its leave-one-out error is " +
-                       FormatFixed(result.leaveOneOutPpm, kPpmDecimals) +
-                       " ppm, the RMS error under the starting constants " +
-                       FormatFixed(beforeRms, kPpmDecimals) + " ppm");
+  if (result.duplicateCount > 0) {
+    std::string named;
+    for (std::size_t i = 0; i < result.duplicates.size() && i < kListedDuplicates; ++i) {
+      named += (i > 0 ? "; " : "") + result.duplicates[i];
+    }
+    warnings.push_back(std::to_string(result.duplicateCount) +
+                       " calibrants repeat an earlier one and are left out of matching: " + named +
+                       (result.duplicateCount > kListedDuplicates ? "; ..." : ""));
+  }
+  if (result.nonPhysicalPeakCount > 0) {
+    std::string lines;
+    for (std::size_t i = 0; i < result.nonPhysicalPeakLines.size(); ++i) {
+      lines += (i > 0 ? ", " : "") + result.peaksSource + ":" +
+               std::to_string(result.nonPhysicalPeakLines[i]);
+    }
+    warnings.push_back(
+        std::to_string(result.nonPhysicalPeakCount) +
+        " peaks have flight times no ion gives under the starting law (not above "
+        "c1, or beyond " +
+        FormatShortest(kLongestFlightFactor) +
+        " times the heaviest calibrant's) and are ignored: " + lines +
+        (result.nonPhysicalPeakCount > result.nonPhysicalPeakLines.size() ? ", ..." : ""));
   }
   const std::size_t fewest = MinimumFitPoints(result.model) + 1;
   if (result.usedCount < fewest) {

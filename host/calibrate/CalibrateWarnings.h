@@ -17,14 +17,18 @@ namespace Tavix::Host {
 /// starting calibration.
 inline constexpr double kLargeLossShare = 0.25;
 
+/// Duplicate calibrants named at most; the rest are counted.
+inline constexpr std::size_t kListedDuplicates = 5;
+
 /// Ambiguous matches named one by one at most; the rest are counted in one line.
 inline constexpr std::size_t kListedAmbiguousMatches = 20;
 
-/// One line per warning, without a program prefix, in this order: the leave-one-out error
-/// above the error before (the RMS of the used calibrants' errors under the starting
-/// constants); fewer than k + 2 calibrants used; more than kLargeLossShare of the calibrants
-/// unmatched or excluded; each ambiguous match (named by table line; the first
-/// kListedAmbiguousMatches, then one line counting the rest); matching that had not
+/// One line per warning, without a program prefix, in this order: the interior leave-one-out
+/// error above the starting constants' RMS error over the same interior calibrants; duplicate
+/// calibrants (the first kListedDuplicates named); non-physical peaks (the first
+/// kListedNonPhysicalPeaks lines named); fewer than k + 2 calibrants used; more than
+/// kLargeLossShare of the calibrants unmatched or excluded; each ambiguous match (named by table
+/// line; the first kListedAmbiguousMatches, then one line counting the rest); matching that had not
 /// settled after its last round.
 std::vector<std::string> CollectCalibrateWarnings(const CalibrateResult& result);
 

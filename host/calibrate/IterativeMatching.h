@@ -1,5 +1,6 @@
-// Calibrating from peaks: match the calibrants, fit robustly, narrow the window to the fit's
-// robust spread and match again, until the matched set no longer changes.
+// Calibrating from peaks: find the calibrants' peaks under the starting law (StartSearch), fit
+// robustly, narrow the window to the fit's spread and match again, until the matched set no
+// longer changes.
 //
 //   MatchedCalibration result = MatchAndFit(flightTimes, masses, calibration, MatchingSettings{});
 //   // result.matches[i]: calibrant i's peak; result.fit: the robust fit of the matched ones
@@ -12,14 +13,14 @@
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/OutlierRejection.h"
 #include "host/calibrate/PeakMatching.h"
+#include "host/calibrate/StartSearch.h"
 
 namespace Tavix::Host {
 
 /// The starting window, ±ppm of m/z: starting constants several hundred ppm off in flight time
 /// put the peaks about twice as many ppm off in m/z (m grows as t²), which this covers.
 inline constexpr double kDefaultMatchWindowPpm = 1000.0;
-/// After a fit, the window's half-width is this many of the fit's robust standard deviations
-/// (MAD × 1.4826, at least kSpreadFloorPpm) ...
+/// After a fit, the window's half-width is this many of the fit's standard deviations ...
 inline constexpr double kWindowSpreads = 10.0;
 /// ... but never below this: outliers of a few tens of ppm stay matched, so that the robust rule
 /// judges them and the report names them as outliers, while a neighbouring isotope (1.00336 Da,
@@ -38,30 +39,33 @@ struct MatchedCalibration {
   /// The robust fit of the matched calibrants: its vectors run over `matchedCalibrants`.
   RobustFit fit;
   std::vector<std::size_t> matchedCalibrants;  // calibrant index of each fitted point
-  OffsetVote vote;                             // the first round's common offset
+  OffsetVote vote;                             // the common offset under the starting law
+  StartConsensus start;                        // round 1's consensus
   std::vector<MatchWindow> windows;            // the window of each round
   bool converged = false;                      // the last round matched the round before
+  /// Used calibrants whose peak lies kIsotopeSpacingDa above another peak under the fitted law.
+  std::size_t isotopeLikeUsed = 0;
 };
 
-/// The peaks are sorted once, at first only those within ±(startWindowPpm + kMinimumWindowPpm)
-/// of a calibrant under the starting constants: the fit moves the peaks by about the common
-/// offset (within the starting window), and later windows are mostly kMinimumWindowPpm wide; a
-/// round that looks further sorts the rest then, so the result never depends on it. Round 1 votes
-/// for the common offset (VoteOffset over ±startWindowPpm) and matches within the vote's bin around
-/// it; when fewer calibrants than a fit needs agree, it matches within ±startWindowPpm around zero
-/// instead. Every round then fits the matched calibrants (FitRejectingOutliers) and, unless the
-/// matched set (calibrant and peak) is the one of the round before, matches again under the fitted
-/// constants within ±(kWindowSpreads robust SDs of the used calibrants, between kMinimumWindowPpm
-/// and startWindowPpm). At most kMaxMatchingRounds rounds. `calibration` starts at the starting
-/// constants and is left at the fitted ones. Throws DataError when fewer calibrants match than a
-/// fit needs.
+/// Round 1 takes the calibrants that agree with SearchStart's correction of the starting law;
+/// fewer than a fit needs (k + 1) is a QualityGateError. Every round then fits the matched
+/// calibrants (FitRejectingOutliers) and, unless the matched set (calibrant and peak) is the one
+/// of the round before, matches again under the fitted constants within ±(kWindowSpreads SDs of
+/// the fit, between kMinimumWindowPpm and startWindowPpm). A calibrant once excluded keeps its
+/// peak in every later round that finds it none (unless a nearer calibrant takes that peak), so
+/// that it stays excluded with its reason, or is used again when the fit takes it back. At most
+/// kMaxMatchingRounds rounds; one only when the start is hopeless (StartConsensus), which is
+/// then reported as not settled. The peaks are sorted once, at first only those StartSearchRanges
+/// holds (± startWindowPpm + kMinimumWindowPpm); a round that looks further sorts the rest then,
+/// so the result never depends on it. `calibration` starts at the starting constants and is left
+/// at the fitted ones. Throws QualityGateError, in the user's words, when too few calibrants
+/// match for a fit or the matched ones give no law.
 MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
                                const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings);
 
-/// MatchAndFit over peaks already sorted, whatever ranges they hold (the result never depends on
-/// them): for those above, SortPeaksNear over ±(startWindowPpm + kMinimumWindowPpm). `firstVote`,
-/// when given, is round 1's vote already made (FirstVote's parameters, the starting constants).
+/// MatchAndFit over peaks already sorted, whatever ranges they hold. `firstVote`, when given, is
+/// the vote already made (FirstVote's parameters, the starting constants).
 MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings,
                                const std::optional<OffsetVote>& firstVote);
@@ -69,7 +73,7 @@ MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<doubl
 /// The half-width, ppm, of the ranges MatchAndFit sorts the peaks within at first.
 double FirstSortHalfWidthPpm(const MatchingSettings& settings);
 
-/// Round 1's vote: VoteOffset's search and bin half-widths, ppm.
+/// The common-offset vote under the starting law: VoteOffset's search and bin half-widths, ppm.
 struct FirstVoteWidths {
   double searchHalfWidthPpm;
   double binHalfWidthPpm;

@@ -1,5 +1,6 @@
-// The robust fit: the least-squares fit of the time law, with calibrants excluded one at a time
-// while the worst lies too far from the fit of the others by a robust measure.
+// The robust fit: a high-breakdown start (least trimmed squares) that finds several outliers at
+// once, then weighted least squares on the calibrants it keeps, each calibrant judged by its
+// studentized error so that a point of high leverage is not mistaken for an outlier.
 //
 //   RobustFit fit = FitRejectingOutliers(points, calibration, OutlierRule{});
 //   for (std::size_t i = 0; i < points.size(); ++i)
@@ -7,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,22 +18,23 @@
 
 namespace Tavix::Host {
 
-/// A point is an outlier when its standardized error under the fit of the other used points
-/// (the error / √(1 - its leverage)) lies more than this many robust standard deviations from
-/// the median of the others' standardized errors under that fit (their MAD × 1.4826). Six is far
-/// enough out that good calibrants stay: the MAD of a few dozen points can come out 30% small,
-/// and a normally distributed error lies beyond 0.7 · 6 = 4.2 standard deviations with a chance
-/// of 3 in 100,000. A calibrant 20 ppm off among errors of 1 ppm lies 15 to 25 robust SDs out.
-inline constexpr double kOutlierThresholdSpreads = 6.0;
+/// A calibrant is an outlier when its studentized error lies beyond the t quantile of this
+/// two-sided tail at its degrees of freedom: one good calibrant in a thousand is excluded by
+/// chance, at any number of calibrants, as the quantile grows where few degrees of freedom make
+/// the spread itself uncertain (8.6 at 4, 4.6 at 10, 3.6 at 30).
+inline constexpr double kOutlierTailProbability = 1e-3;
 
-/// Robust spreads below this many ppm count as this many: differences of a few hundredths of a
-/// ppm are the limit of any TOF measurement, not outliers, and noise-free data would otherwise
-/// make every rounding difference an outlier.
+/// Spreads below this many ppm count as this many: differences of a few hundredths of a ppm are
+/// the limit of any TOF measurement, not outliers, and noise-free data would otherwise make every
+/// rounding difference an outlier.
 inline constexpr double kSpreadFloorPpm = 0.1;
 
 struct OutlierRule {
   bool rejectOutliers = true;  // false: every point is used
-  double thresholdSpreads = kOutlierThresholdSpreads;
+  double tailProbability = kOutlierTailProbability;
+  /// Weight each calibrant so that its residual is its ppm error of m/z (PpmRowScales); false:
+  /// the unweighted least squares of flight times.
+  bool ppmWeighted = true;
 };
 
 struct RobustFit {
@@ -40,21 +43,38 @@ struct RobustFit {
   std::vector<std::string> reasons;  // per point: empty when used, else why it was excluded
   std::vector<double> errorsPpm;     // per point, used or not, under `constants` (the module's)
   RobustSpread spread;               // of the used points' errors under `constants`
-  /// The robust spread of the fit: MAD × 1.4826 of the used points' errors standardized by
-  /// their leverages, at least kSpreadFloorPpm.
+  /// The standard deviation of a used calibrant's error, ppm, from the weighted residuals with
+  /// divisor n − k, at least kSpreadFloorPpm.
   double ruleSpreadPpm = 0.0;
+  std::vector<double> rowScales;  // per point: the weight of its row (1 when unweighted)
+  /// The standard deviation the trimmed fit's best-agreeing h points give (consistency
+  /// corrected), ppm; NaN when no trimmed fit was made.
+  double trimmedSpreadPpm = std::numeric_limits<double>::quiet_NaN();
 };
 
-/// The rule, deterministic and iterative: fit the used points (all at first) by least squares.
-/// Then judge every used point against the fit of the others (one refit per point): its error
-/// there, standardized by its leverage (FitLeverages), against the median and MAD of the others'
-/// standardized errors under that fit. When the point farthest out (ties: the first) lies beyond
-/// rule.thresholdSpreads robust SDs, exclude it with its reason and start again. It stops when no
-/// point is beyond, or when only MinimumFitPoints + 1 (k + 2) points are left. Judging each
-/// point by a fit without it keeps an outlier from hiding in the spread it causes. Leaves
-/// `calibration` at the returned constants. Throws DataError when the fit does (too few points,
-/// rank deficient).
+/// The rule, deterministic. Weighted least squares (rows scaled by PpmRowScales of the
+/// calibration's constants on entry, so that residuals are ppm of m/z). With more than k + 1
+/// points (k constants): least trimmed squares over h = ⌊(n + k + 1)/2⌋ points (from every
+/// elemental subset of k points when there are at most kTrimmedStarts, else kDrawnTrimmedStarts
+/// of them drawn by a fixed-seed generator, each improved by concentration steps) gives a start
+/// that up to n − h outliers cannot move, and the points within kTrimmedCutoff of its spread are
+/// used. Then, until the used set no longer changes: fit the used points; a used point's externally
+/// studentized error (its residual / (s₍ᵢ₎ √(1 − hᵢ)), s₍ᵢ₎ the spread of the others) and an
+/// excluded point's prediction error (/ (s √(1 + h*))) are each measured against StudentTQuantile
+/// of rule.tailProbability at their degrees of freedom; the used point farthest beyond is excluded,
+/// else the excluded point farthest within is taken back. Never fewer than k + 2 used. Leaves
+/// `calibration` at the returned constants. Throws DataError when the points do not determine
+/// the law (too few, rank deficient).
 RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
                                CalibrationUnderFit& calibration, const OutlierRule& rule);
+
+/// Elemental subsets of the trimmed fit enumerated when there are at most this many ...
+inline constexpr std::size_t kTrimmedStarts = 500;
+/// ... else this many drawn: with up to 30% outliers among the matched calibrants, a drawn subset
+/// of 5 is clean with chance 0.17, so 150 draws miss every clean one with chance 1e-12.
+inline constexpr std::size_t kDrawnTrimmedStarts = 150;
+/// After the trimmed fit, points within this many of its spreads are used at first: 3 keeps a
+/// normal error with chance 0.997, and the judgement that follows takes back any good one lost.
+inline constexpr double kTrimmedCutoff = 3.0;
 
 }  // namespace Tavix::Host

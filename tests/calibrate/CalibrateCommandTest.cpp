@@ -2,6 +2,7 @@
 // its JSON object, the constants and plot files, named tables, warnings and every error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "host/HostMain.h"
 #include "host/HostTestSupport.h"
 #include "host/fit/TimeLawFit.h"
+#include "host/fit/WeightedLawFit.h"
 #include "host/report/PointsFile.h"
 #include "host/support/Failures.h"
 
@@ -90,12 +92,19 @@ TEST(CalibrateCommandTest, SampleMatchesEveryCalibrantAndFitsAsTheReportDoes) {
   EXPECT_EQ(report["used"], 10);
   EXPECT_EQ(report["excluded"], 0);
   EXPECT_EQ(report["unmatched"], 0);
-  // The fit is the report's least-squares fit of the same points (the sample points file holds
-  // exactly the calibrant peaks).
+  // The fit is the weighted least-squares fit (residuals in ppm of m/z) of the same points (the
+  // sample points file holds exactly the calibrant peaks), close to the report's unweighted one.
   const PointTable points = ReadPoints(kExamples + "/esi-tuning-mix.csv");
-  EXPECT_EQ(
-      report["constants"].get<std::vector<double>>(),
-      FitTimeLaw(TimeLawModel::kTOF2, points.raws, points.referenceMasses, "sample").constants);
+  const std::vector<double> fitted = report["constants"].get<std::vector<double>>();
+  const std::vector<double> weighted =
+      WeightedLawFit(TimeLawModel::kTOF2, points.raws, points.referenceMasses,
+                     PpmRowScales(TimeLawModel::kTOF2, fitted, points.referenceMasses))
+          .Constants();
+  for (std::size_t j = 0; j < fitted.size(); ++j) {
+    // The weights came from the law of the round before: they differ from these by parts in a
+    // million, the constants by far less than between the weighted and the unweighted fit (3%).
+    EXPECT_NEAR(fitted[j], weighted[j], 1e-3 * std::fabs(weighted[j])) << "c" << j + 1;
+  }
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Json& row = report["table"][i];
     EXPECT_EQ(row["raw"].get<double>(), points[i].raw) << i;
@@ -123,14 +132,35 @@ TEST(CalibrateCommandTest, JsonHasTheDocumentedFieldsInOrder) {
     for (const auto& item : object.items()) keys.push_back(item.key());
     return keys;
   };
-  EXPECT_EQ(keysOf(report),
-            (std::vector<std::string>{
-                "peaks", "peakCount", "calibrants", "model", "startingConstants", "constants",
-                "outlierRejection", "matching", "table", "used", "excluded", "unmatched",
-                "ambiguous", "before", "after", "leaveOneOutPpm", "warnings", "chain"}));
+  EXPECT_EQ(keysOf(report), (std::vector<std::string>{"peaks",
+                                                      "peakCount",
+                                                      "calibrants",
+                                                      "model",
+                                                      "modelChoice",
+                                                      "startingConstants",
+                                                      "constants",
+                                                      "outlierRejection",
+                                                      "matching",
+                                                      "table",
+                                                      "used",
+                                                      "excluded",
+                                                      "unmatched",
+                                                      "ambiguous",
+                                                      "before",
+                                                      "after",
+                                                      "leaveOneOutPpm",
+                                                      "leaveOneOutEndsPpm",
+                                                      "interiorBeforePpm",
+                                                      "fitSpreadPpm",
+                                                      "duplicates",
+                                                      "nonPhysicalPeaks",
+                                                      "refused",
+                                                      "warnings",
+                                                      "chain"}));
   EXPECT_EQ(keysOf(report["matching"]),
             (std::vector<std::string>{"startWindowPpm", "offsetVotePpm", "offsetVoteCalibrants",
-                                      "windowsPpm", "rounds", "converged"}));
+                                      "windowsPpm", "rounds", "converged", "startAgreeing",
+                                      "startExpectedByChance"}));
   EXPECT_EQ(
       keysOf(report["table"][0]),
       (std::vector<std::string>{"name", "referenceMass", "line", "status", "reason", "raw",
@@ -166,15 +196,22 @@ TEST(CalibrateCommandTest, ABadCalibrantIsExcludedListedAndMarkedInThePlot) {
   const Json& row = report["table"][6];
   EXPECT_EQ(row["name"], "fluoroalkoxy phosphazine 5");
   EXPECT_EQ(row["status"], "excluded");
-  EXPECT_NE(row["reason"].get<std::string>().find("robust SDs"), std::string::npos);
+  EXPECT_NE(row["reason"].get<std::string>().find("degrees of freedom"), std::string::npos);
   const std::string svg = ReadWholeFile(plot);
   EXPECT_NE(svg.find("Before: starting constants"), std::string::npos);
   EXPECT_NE(svg.find("After: fitted constants"), std::string::npos);
   EXPECT_NE(svg.find("fluoroalkoxy phosphazine 5, m/z 1821.95231252"), std::string::npos);
   EXPECT_NE(svg.find("ppm, excluded</title>"), std::string::npos);
 
-  // Without the rule the same calibrant is used.
-  const Json all = RunJson(Calibrate(peaks, "esi-tuning-mix", {"--no-outlier-rejection"}));
+  // Without the rule the same calibrant is used, and the spread it makes refuses the calibration
+  // unless forced.
+  const HostRun refused =
+      RunInProcess(Calibrate(peaks, "esi-tuning-mix", {"--no-outlier-rejection", "--json"}));
+  EXPECT_EQ(refused.code, kExitQualityGate);
+  EXPECT_NE(refused.err.find("far beyond the few ppm of a working TOF"), std::string::npos)
+      << refused.err;
+  const Json all =
+      RunJson(Calibrate(peaks, "esi-tuning-mix", {"--no-outlier-rejection", "--force"}));
   EXPECT_EQ(all["excluded"], 0);
   EXPECT_EQ(all["used"], 10);
   EXPECT_FALSE(all["outlierRejection"].get<bool>());
@@ -244,6 +281,13 @@ TEST(CalibrateCommandTest, TooFewCalibrantsForACheckLeaveTheLeaveOneOutErrorUnav
   }
   std::vector<std::string> arguments = Calibrate(kSamplePeaks, dir.Write("mix.csv", table));
   arguments.push_back("--json");
+  // Refused (a fit without a check), with the report printed; forced, the same report.
+  const HostRun refused = RunInProcess(arguments);
+  EXPECT_EQ(refused.code, kExitQualityGate) << refused.err;
+  EXPECT_NE(refused.err.find("fewer than the 7 (constants + 2) that give the fit a check"),
+            std::string::npos)
+      << refused.err;
+  arguments.push_back("--force");
   const HostRun result = RunInProcess(arguments);
   ASSERT_EQ(result.code, kExitSuccess) << result.err;
   const Json report = Json::parse(result.out);
@@ -252,7 +296,7 @@ TEST(CalibrateCommandTest, TooFewCalibrantsForACheckLeaveTheLeaveOneOutErrorUnav
   EXPECT_NE(result.err.find("warning: only 6 calibrants are used, fewer than the 7"),
             std::string::npos)
       << result.err;
-  arguments.pop_back();
+  arguments.erase(std::find(arguments.begin(), arguments.end(), "--json"));
   const HostRun text = RunInProcess(arguments);
   EXPECT_NE(text.out.find("Leave-one-out error: unavailable"), std::string::npos) << text.out;
 }
@@ -366,15 +410,18 @@ TEST(CalibrateCommandTest, CommandLineFaultsAreUsageErrors) {
   EXPECT_EQ(ReadWholeFile(peaksCopy), ReadWholeFile(kSamplePeaks)) << "the input is untouched";
 }
 
-TEST(CalibrateCommandTest, TooFewMatchesForAFitIsADataError) {
+TEST(CalibrateCommandTest, TooFewMatchesForAFitIsRefusedInTheUsersWords) {
   // Constants 5 % off put every calibrant far outside a 100 ppm window.
   std::vector<std::string> arguments =
       Calibrate(kSamplePeaks, "esi-tuning-mix", {"--match-ppm", "100"});
   arguments[8] = "100,1575,0.02,0.0001,-2e-7";
   const HostRun result = RunInProcess(arguments);
-  EXPECT_EQ(result.code, kExitDataError);
-  EXPECT_NE(result.err.find("calibrants matched a peak within 100 ppm"), std::string::npos)
+  EXPECT_EQ(result.code, kExitQualityGate);
+  EXPECT_NE(result.err.find("too few calibrants matched: 0 of 10 agree on a correction of the "
+                            "starting law"),
+            std::string::npos)
       << result.err;
+  EXPECT_NE(result.err.find("widen --match-ppm"), std::string::npos) << result.err;
   EXPECT_EQ(result.out, "");
 }
 

@@ -37,8 +37,9 @@ TEST(LeaveOneOutTest, EachErrorIsThatOfADirectRefitWithoutThePoint) {
     raws[5] = Testing::TrueTime(model, masses[5] * (1.0 + 15e-6));
 
     FittedChain calibration(model, TrueConstants(model), TestComponents());
-    const std::vector<double> errors =
-        LeaveOneOutErrorsPpm(Testing::PointsOf(raws, masses), calibration);
+    // Unit row scales: the unweighted fit, which the reference computes.
+    const std::vector<double> errors = LeaveOneOutErrorsPpm(
+        Testing::PointsOf(raws, masses), std::vector<double>(masses.size(), 1.0), calibration);
     ASSERT_EQ(errors.size(), masses.size());
     double sum = 0.0;
     for (std::size_t left = 0; left < masses.size(); ++left) {
@@ -70,10 +71,26 @@ TEST(LeaveOneOutTest, NeedsOnePointMoreThanAFit) {
   std::vector<double> masses = {200.0, 900.0, 1600.0, 2300.0};
   std::vector<double> raws;
   for (const double mass : masses) raws.push_back(Testing::TrueTime(TimeLawModel::kTOF1, mass));
-  EXPECT_TRUE(LeaveOneOutErrorsPpm(Testing::PointsOf(raws, masses), calibration).empty());
+  EXPECT_TRUE(LeaveOneOutErrorsPpm(Testing::PointsOf(raws, masses), std::vector<double>(4, 1.0),
+                                   calibration)
+                  .empty());
   masses.push_back(2900.0);
   raws.push_back(Testing::TrueTime(TimeLawModel::kTOF1, 2900.0));
-  EXPECT_EQ(LeaveOneOutErrorsPpm(Testing::PointsOf(raws, masses), calibration).size(), 5U);
+  EXPECT_EQ(LeaveOneOutErrorsPpm(Testing::PointsOf(raws, masses), std::vector<double>(5, 1.0),
+                                 calibration)
+                .size(),
+            5U);
+}
+
+TEST(LeaveOneOutTest, TheFigureIsTheInteriorRmsWithTheEndsApart) {
+  // Masses out of order: the ends are found by mass, not by place.
+  const LeaveOneOutFigure figure =
+      SplitLeaveOneOut({3.0, -10.0, 4.0, 20.0}, {800.0, 100.0, 1500.0, 2900.0});
+  EXPECT_DOUBLE_EQ(figure.lowEndPpm, -10.0);
+  EXPECT_DOUBLE_EQ(figure.highEndPpm, 20.0);
+  EXPECT_EQ(figure.interiorCount, 2U);
+  EXPECT_DOUBLE_EQ(figure.interiorPpm, std::sqrt(12.5));
+  EXPECT_TRUE(std::isnan(SplitLeaveOneOut({}, {}).interiorPpm));
 }
 
 TEST(LeaveOneOutTest, RootMeanSquareOfNothingIsNaN) {

@@ -8,6 +8,7 @@
 #include "calibrate/CalibrateTestSupport.h"
 #include "calibrate/SyntheticAcquisition.h"
 #include "host/fit/TimeLawFit.h"
+#include "host/fit/WeightedLawFit.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -40,6 +41,13 @@ std::vector<CalibrationPoint> Points(TimeLawModel model, std::size_t count,
   return Testing::PointsOf(raws, acquisition.referenceMasses);
 }
 
+/// The rule on the unweighted fit, whose constants FitTimeLaw gives bit for bit.
+OutlierRule Unweighted() {
+  OutlierRule rule;
+  rule.ppmWeighted = false;
+  return rule;
+}
+
 std::size_t CountUsed(const RobustFit& fit) {
   std::size_t used = 0;
   for (const bool flag : fit.used) used += flag ? 1 : 0;
@@ -50,7 +58,7 @@ TEST(OutlierRejectionTest, CleanPointsAreAllUsedAndGiveThePlainFit) {
   for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
     const std::vector<CalibrationPoint> points = Points(model, 30, {}, 11);
     FittedChain calibration(model, TrueConstants(model), TestComponents());
-    const RobustFit fit = FitRejectingOutliers(points, calibration, OutlierRule{});
+    const RobustFit fit = FitRejectingOutliers(points, calibration, Unweighted());
     EXPECT_EQ(CountUsed(fit), points.size()) << ModelName(model);
     EXPECT_EQ(fit.constants, FitTimeLaw(model, points, "plain").constants) << ModelName(model);
     EXPECT_EQ(calibration.Constants(), fit.constants) << "left at the fitted constants";
@@ -82,21 +90,26 @@ TEST(OutlierRejectionTest, ExcludesExactlyTheOutliersAndSaysWhy) {
     for (const auto& outlier : test.outliers) {
       EXPECT_NE(fit.reasons[outlier.first].find("outlier: error"), std::string::npos)
           << fit.reasons[outlier.first];
-      EXPECT_NE(fit.reasons[outlier.first].find("robust SDs"), std::string::npos);
+      EXPECT_NE(fit.reasons[outlier.first].find("degrees of freedom"), std::string::npos);
     }
-    // The fit is of the used points only.
-    std::vector<CalibrationPoint> used;
+    // The fit is the weighted fit of the used points only.
+    std::vector<double> raws;
+    std::vector<double> masses;
+    std::vector<double> scales;
     for (std::size_t i = 0; i < points.size(); ++i) {
-      if (expected[i]) used.push_back(points[i]);
+      if (!expected[i]) continue;
+      raws.push_back(points[i].raw);
+      masses.push_back(points[i].referenceMass);
+      scales.push_back(fit.rowScales[i]);
     }
-    EXPECT_EQ(fit.constants, FitTimeLaw(test.model, used, "used").constants);
+    EXPECT_EQ(fit.constants, WeightedLawFit(test.model, raws, masses, scales).Constants());
   }
 }
 
 TEST(OutlierRejectionTest, NeverUsesFewerThanTwoPointsMoreThanTheConstants) {
-  // A threshold of zero makes every step exclude a point: the rule must stop at k + 2.
+  // A tail of 1 (a t limit of zero) makes every step exclude a point: the rule must stop at k + 2.
   OutlierRule excludeAll;
-  excludeAll.thresholdSpreads = 0.0;
+  excludeAll.tailProbability = 1.0;
   for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
     const std::vector<CalibrationPoint> points = Points(model, 12, {}, 5);
     FittedChain calibration(model, TrueConstants(model), TestComponents());
@@ -114,7 +127,7 @@ TEST(OutlierRejectionTest, WithoutRejectionEveryPointIsUsed) {
   const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 30, {{14, 20.0}}, 23);
   FittedChain calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
                           TestComponents());
-  OutlierRule rule;
+  OutlierRule rule = Unweighted();
   rule.rejectOutliers = false;
   const RobustFit fit = FitRejectingOutliers(points, calibration, rule);
   EXPECT_EQ(CountUsed(fit), points.size());

@@ -10,6 +10,7 @@
 #include "calibrate/SyntheticAcquisition.h"
 #include "host/calibrate/IterativeMatching.h"
 #include "host/fit/TimeLawFit.h"
+#include "host/fit/WeightedLawFit.h"
 
 namespace Tavix::Host {
 namespace {
@@ -31,7 +32,7 @@ constexpr double kStartingOffsetPpm = 300.0;
 constexpr std::uint64_t kSeeds[] = {1, 2, 3, 4, 5};
 constexpr TimeLawModel kModels[] = {TimeLawModel::kTOF1, TimeLawModel::kTOF2};
 
-/// The bar of every set: the RMS error against the true law within 10% of that of the plain
+/// The bar of every set: the RMS error against the true law within 10% of that of the weighted
 /// least-squares fit of the good calibrants with their own peaks, which is what a perfect
 /// matching and rejection give. (With errors of 1 ppm standard deviation that fit itself lies
 /// 0.3 to 0.6 ppm from the true law over these seeds, as theory says: about √(k / n) ppm.)
@@ -69,16 +70,20 @@ std::string Describe(TimeLawModel model, std::uint64_t seed) {
   return ModelName(model) + ", seed " + std::to_string(seed);
 }
 
-/// RMS against the truth of the plain fit of every calibrant with its own peak but `skipped`.
+/// RMS against the truth of the best fit there is: every good calibrant with its own peak but
+/// `skipped`, fitted by the weighted least squares of the noise model (PpmRowScales of the true
+/// law: residuals in ppm of m/z, as the noise is).
 double PlainFitRms(TimeLawModel model, const Acquisition& acquisition,
                    std::size_t skipped = Testing::kNoOwnPeak) {
-  std::vector<CalibrationPoint> points;
+  std::vector<double> raws;
+  std::vector<double> masses;
   for (std::size_t i = 0; i < acquisition.referenceMasses.size(); ++i) {
     if (i == skipped) continue;
-    points.push_back(CalibrationPoint{acquisition.peakRaws[acquisition.ownPeak[i]],
-                                      acquisition.referenceMasses[i], i + 1});
+    raws.push_back(acquisition.peakRaws[acquisition.ownPeak[i]]);
+    masses.push_back(acquisition.referenceMasses[i]);
   }
-  return RmsAgainstTruthPpm(model, FitTimeLaw(model, points, "plain").constants);
+  const WeightedLawFit fit(model, raws, masses, PpmRowScales(model, TrueConstants(model), masses));
+  return RmsAgainstTruthPpm(model, fit.Constants());
 }
 
 TEST(QualityBarsTest, CleanSetUsesEveryCalibrantAndMatchesThePlainFit) {
