@@ -119,6 +119,13 @@ constexpr std::size_t kNoSpectrum = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kNoLock = std::numeric_limits<std::size_t>::max();
 /// Rises of the cross-validation error in a row after which longer windows are not tried.
 constexpr std::size_t kRisesThatEndTheSearch = 2;
+/// Knots of a local fit per window: at an eighth of the window's half-width apart, the linear
+/// interpolation between them departs from the fit by well under a thousandth of its change
+/// over the window.
+constexpr std::size_t kKnotsPerWindow = 16;
+/// Spectra a cross-validation predicts at most: enough that the error of a few hundred lock
+/// masses' predictions decides between windows, while a long run costs no more.
+constexpr std::size_t kCrossValidationSpectra = 300;
 /// Lock masses a spectrum's mask holds.
 constexpr std::size_t kMaskBits = 64;
 
@@ -214,7 +221,11 @@ class DriftFitter {
     }
     double sum = 0.0;
     double weightSum = 0.0;
-    for (std::size_t s = 0; s < m_times.size(); ++s) {
+    // At most kCrossValidationSpectra spectra, evenly spread in time, are predicted.
+    const std::size_t stride =
+        (m_spectraByTime.size() + kCrossValidationSpectra - 1) / kCrossValidationSpectra;
+    for (std::size_t position = 0; position < m_spectraByTime.size(); position += stride) {
+      const std::size_t s = m_spectraByTime[position];
       PpmCoefficients coefficients{};
       bool predicted = false;
       for (const std::size_t i : m_bySpectrum[s]) {
@@ -326,22 +337,66 @@ class DriftFitter {
     fits.coefficients.assign(m_times.size(), PpmCoefficients{});
     fits.fitted.assign(m_times.size(), false);
     const Moments moments = MomentsOf(weights, leftOut, plan.coefficients, nullptr);
-    for (std::size_t s = 0; s < m_times.size(); ++s) {
-      fits.fitted[s] =
-          FitAt(s, moments, plan.window, plan.coefficients, kNoSpectrum, fits.coefficients[s]);
-    }
+    FitEverySpectrum(moments, plan.window, plan.coefficients, fits);
     if (!plan.separateOffset) return fits;
     std::vector<double> offsets;
     std::vector<double> offsetWeights;
     OffsetResiduals(fits, weights, offsets, offsetWeights);
     const Moments offsetMoments = MomentsOf(offsetWeights, leftOut, 1, &offsets);
+    Fits offset;
+    offset.coefficients.assign(m_times.size(), PpmCoefficients{});
+    offset.fitted.assign(m_times.size(), false);
+    FitEverySpectrum(offsetMoments, plan.offsetWindow, 1, offset);
     for (std::size_t s = 0; s < m_times.size(); ++s) {
-      PpmCoefficients offset{};
-      const bool fitted = FitAt(s, offsetMoments, plan.offsetWindow, 1, kNoSpectrum, offset);
-      fits.fitted[s] = fits.fitted[s] && fitted;
-      fits.coefficients[s][0] = offset[0];
+      fits.fitted[s] = fits.fitted[s] && offset.fitted[s];
+      fits.coefficients[s][0] = offset.coefficients[s][0];
     }
     return fits;
+  }
+
+  /// The fit of `k` coefficients over `window` at every spectrum. With a window, the fits are
+  /// made at knots, spectra at least window / kKnotsPerWindow apart in time (the first and the
+  /// last always), and interpolated linearly in time between them: a local fit changes smoothly
+  /// over a fraction of its window, and a long window would otherwise cost its length at every
+  /// spectrum. A spectrum between knots that are not both fitted is fitted itself.
+  void FitEverySpectrum(const Moments& moments, double window, std::size_t k, Fits& fits) const {
+    const std::size_t count = m_spectraByTime.size();
+    if (!(window > 0.0)) {
+      for (std::size_t s = 0; s < count; ++s) {
+        fits.fitted[s] = FitAt(s, moments, window, k, kNoSpectrum, fits.coefficients[s]);
+      }
+      return;
+    }
+    const double spacing = window / static_cast<double>(kKnotsPerWindow);
+    std::vector<std::size_t> knots;  // positions in time order
+    for (std::size_t position = 0; position < count; ++position) {
+      if (knots.empty() || position + 1 == count ||
+          m_spectrumTimes[position] >= m_spectrumTimes[knots.back()] + spacing) {
+        knots.push_back(position);
+      }
+    }
+    for (const std::size_t position : knots) {
+      const std::size_t s = m_spectraByTime[position];
+      fits.fitted[s] = FitAt(s, moments, window, k, kNoSpectrum, fits.coefficients[s]);
+    }
+    for (std::size_t knot = 0; knot + 1 < knots.size(); ++knot) {
+      const std::size_t a = m_spectraByTime[knots[knot]];
+      const std::size_t b = m_spectraByTime[knots[knot + 1]];
+      const double span = m_times[b] - m_times[a];
+      for (std::size_t position = knots[knot] + 1; position < knots[knot + 1]; ++position) {
+        const std::size_t s = m_spectraByTime[position];
+        if (!(fits.fitted[a] && fits.fitted[b] && span > 0.0)) {
+          fits.fitted[s] = FitAt(s, moments, window, k, kNoSpectrum, fits.coefficients[s]);
+          continue;
+        }
+        const double f = (m_times[s] - m_times[a]) / span;
+        for (std::size_t c = 0; c < kMaxCoefficients; ++c) {
+          fits.coefficients[s][c] =
+              (1.0 - f) * fits.coefficients[a][c] + f * fits.coefficients[b][c];
+        }
+        fits.fitted[s] = true;
+      }
+    }
   }
 
   /// Each point's error less its spectrum's dependence on m/z (a1·m + a2·m²): what the offset

@@ -9,9 +9,9 @@
 #include "host/calibrate/CalibrantTable.h"
 #include "host/calibrate/CalibrantTableLocation.h"
 #include "host/components/ComponentModules.h"
+#include "host/io/CommandOutputs.h"
 #include "host/io/InputFile.h"
 #include "host/io/OutputFile.h"
-#include "host/io/SameFileCheck.h"
 #include "host/io/mzml/MzmlReader.h"
 #include "host/io/mzml/MzmlWriter.h"
 #include "host/platform/FileIdentity.h"
@@ -155,13 +155,6 @@ MzmlProcessing ProcessingOf(const RecalibrateRequest& request, const std::string
   return processing;
 }
 
-void OpenAndWrite(std::optional<OutputFile>& file, const std::string& path,
-                  const std::string& content) {
-  file.emplace(path);
-  file->Write(content);
-  file->Flush();
-}
-
 }  // namespace
 
 CommandSpec DeclareRecalibrateCommand(RecalibrateRequest& request, std::function<void()> chosen) {
@@ -266,10 +259,13 @@ int RunRecalibrateCommand(const RecalibrateRequest& request, std::ostream& out,
         "cannot come from standard input");
   }
   const CalibrantTableLocation table = LocateCalibrantTable(request.lockMasses);
-  const std::vector<std::string> inputs = {request.inPath, table.path};
-  RefuseOutputThatIsAnInput("--out", request.outPath, inputs);
-  if (request.qcPath) RefuseOutputThatIsAnInput("--qc", *request.qcPath, inputs);
-  if (request.plotPath) RefuseOutputThatIsAnInput("--plot", *request.plotPath, inputs);
+  CommandOutputs files(warn);
+  files.Reads("--in", request.inPath);
+  files.Reads("--lock-masses", table.path);
+  files.Writes("--out", request.outPath);
+  if (request.qcPath) files.Writes("--qc", *request.qcPath);
+  if (request.plotPath) files.Writes("--plot", *request.plotPath);
+  files.RefuseConflicts();
   std::vector<LockMass> locks = ReadLockMasses(table.path);
   if (locks.empty()) throw DataError(table.displayName + ": the table has no lock masses");
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
@@ -292,47 +288,40 @@ int RunRecalibrateCommand(const RecalibrateRequest& request, std::ostream& out,
                        table.displayName);
   });
   const Recalibration& recalibration = summary.recalibration;
+  // A refused recalibration writes no file, unless forced; its gates are then warnings.
   const bool refused = !recalibration.failedGates.empty() && !request.force;
-
-  if (refused) {
-    out << (request.json ? FormatRecalibrateJson(summary) : FormatRecalibrateText(summary));
-    out.flush();
-    if (!out) throw DataError("cannot write the output");
-    for (const QualityGate& gate : recalibration.failedGates) warn(gate.reason);
-    warn("the recalibration is refused and nothing was written (--force writes it anyway)");
-    return kExitQualityGate;
+  if (!refused) {
+    WhileDoing("writing the corrected run", [&] {
+      const WriteCounts counts = WriteCorrectedRun(
+          request.inPath, recalibration, chain, ProcessingOf(request, table.displayName),
+          files.Open("--out"), summary.times.size() + summary.msnSpectra);
+      summary.precursors = counts.precursors;
+      summary.refusedValues = counts.refused;
+    });
+    WhileDoing("writing the QC files", [&] {
+      if (request.qcPath) files.WriteWhole("--qc", FormatRecalibrateQc(summary));
+      if (request.plotPath) files.WriteWhole("--plot", RenderRecalibratePlot(summary));
+    });
   }
-
-  // The run first, then the QC files, all committed only once the summary is out.
-  OutputFile corrected(request.outPath);
-  const WriteCounts counts = WhileDoing("writing the corrected run", [&] {
-    return WriteCorrectedRun(request.inPath, recalibration, chain,
-                             ProcessingOf(request, table.displayName), corrected,
-                             summary.times.size() + summary.msnSpectra);
-  });
-  summary.precursors = counts.precursors;
-  summary.refusedValues = counts.refused;
-  std::optional<OutputFile> qc;
-  std::optional<OutputFile> plot;
-  WhileDoing("writing the QC files", [&] {
-    if (request.qcPath) OpenAndWrite(qc, *request.qcPath, FormatRecalibrateQc(summary));
-    if (request.plotPath) OpenAndWrite(plot, *request.plotPath, RenderRecalibratePlot(summary));
-  });
   WhileDoing("writing the summary", [&] {
     out << (request.json ? FormatRecalibrateJson(summary) : FormatRecalibrateText(summary));
   });
-  out.flush();
-  if (!out) throw DataError("cannot write the output");
-  corrected.Commit();
-  if (qc) qc->Commit();
-  if (plot) plot->Commit();
-  for (const QualityGate& gate : recalibration.failedGates) {
-    warn(gate.reason + " (written anyway: --force)");
+  files.CommitAfter(out);
+  if (request.force) {
+    for (const QualityGate& gate : recalibration.failedGates) warn("forced past: " + gate.reason);
   }
-  if (counts.refused > 0) {
-    warn(std::to_string(counts.refused) +
+  if (summary.refusedValues > 0) {
+    warn(std::to_string(summary.refusedValues) +
          " m/z values were refused by the correction chain (not finite or not positive) and "
          "written as they were read");
+  }
+  if (refused) {
+    std::string message = "recalibration refused: " + recalibration.failedGates.front().reason;
+    if (recalibration.failedGates.size() > 1) {
+      message += " (and " + std::to_string(recalibration.failedGates.size() - 1) +
+                 " more gates, listed in the summary)";
+    }
+    throw QualityGateError(message + "; --force writes the corrected run anyway");
   }
   return kExitSuccess;
 }

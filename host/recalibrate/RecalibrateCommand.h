@@ -42,10 +42,10 @@ CommandSpec DeclareRecalibrateCommand(RecalibrateRequest& request, std::function
 /// Reads the run twice: first the lock masses of its MS1 spectra, then, after the fit, every
 /// spectrum again to write it corrected (MS1 spectra by their own model, MSn spectra and their
 /// precursor m/z by their parent scan's, the last MS1 spectrum before them). Prints the summary
-/// to `out`. A run that fails a quality gate is refused (kExitQualityGate, the summary
-/// printed, nothing written) unless --force. Throws UsageError for an output that is an input or
-/// a run on standard input, DataError for bad input (no MS1 spectra, an MS1 spectrum without a
-/// retention time, no lock mass within the run's m/z range, a damaged file).
+/// to `out`. A run that fails a quality gate is refused unless --force: the summary is printed,
+/// nothing is written, and QualityGateError names the first gate. Throws UsageError for an output
+/// that is an input or a run on standard input, DataError for bad input (no MS1 spectra, an MS1
+/// spectrum without a retention time, no lock mass within the run's m/z range, a damaged file).
 int RunRecalibrateCommand(const RecalibrateRequest& request, std::ostream& out,
                           const WarningSink& warn);
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "host/plot/PlotAxis.h"
 #include "host/plot/PlotFrame.h"
@@ -34,7 +33,6 @@ constexpr double kAxisQuantile = 0.995;
 constexpr double kYHeadroom = 1.2;
 constexpr double kMinimumHalfHeightPpm = 1.0;
 
-constexpr const char* kRejectedColour = "#c0392b";
 /// One colour per lock mass, repeated beyond ten (the categorical palette of matplotlib's tab10).
 constexpr const char* kLockColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#9467bd", "#8c564b",
                                         "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#d62728"};
@@ -71,9 +69,9 @@ std::string Dot(double cx, double cy, const char* colour) {
 
 std::string Cross(double cx, double cy) {
   return SvgLine(cx - kCrossHalfSize, cy - kCrossHalfSize, cx + kCrossHalfSize, cy + kCrossHalfSize,
-                 kRejectedColour, kThinLine) +
+                 kSetApartColour, kThinLine) +
          SvgLine(cx - kCrossHalfSize, cy + kCrossHalfSize, cx + kCrossHalfSize, cy - kCrossHalfSize,
-                 kRejectedColour, kThinLine);
+                 kSetApartColour, kThinLine);
 }
 
 /// The half-height of an error axis over `errors`.
@@ -118,16 +116,11 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
     driftMz.erase(std::unique(driftMz.begin(), driftMz.end()), driftMz.end());
   }
 
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + SvgNumber(kWidth) + "\" height=\"" +
-         SvgNumber(kHeight) + "\" viewBox=\"0 0 " + SvgNumber(kWidth) + " " + SvgNumber(kHeight) +
-         "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += SvgText(
-      kWidth / 2.0, kTitleHeight / 2.0 - kTitleFontSize / 6.0, "middle", kTitleFontSize,
-      "Lock-mass recalibration: " + std::filesystem::path(summary.runName).filename().string() +
-          " (" + PpmModelName(r.settings.model) + ")",
-      " font-weight=\"bold\"");
+  std::string svg = SvgDocumentStart(kWidth, kHeight);
+  svg += SvgText(kWidth / 2.0, kTitleHeight / 2.0 - kTitleFontSize / 6.0, "middle", kTitleFontSize,
+                 "Lock-mass recalibration: " + TitleFileName(summary.runName) + " (" +
+                     PpmModelName(r.settings.model) + ")",
+                 " font-weight=\"bold\"");
   svg += SvgText(kWidth / 2.0, kTitleHeight / 2.0 + kTitleFontSize, "middle", kFontSize,
                  std::to_string(summary.times.size()) + " MS1 spectra, " +
                      std::to_string(r.usedPoints) + " lock masses used, " +
@@ -209,7 +202,7 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
   }
   svg += SvgText((left + right) / 2.0, kHeight - kFontSize / 2.0, "middle", kFontSize,
                  "retention time [min]");
-  svg += "</svg>\n";
+  svg += SvgDocumentEnd();
   return svg;
 }
 

@@ -87,11 +87,16 @@ std::string FormatRecalibrateText(const RecalibrateSummary& summary) {
   text << "Recalibration of " << summary.runName << " with the lock masses of "
        << summary.lockTableName << " (" << summary.locks.size() << " lock masses, "
        << r.locksInRange << " within the run's m/z range)\n";
-  text << "Written: " << summary.outPath << " (" << ms1 << " MS1 spectra, " << summary.msnSpectra
-       << " MSn spectra and " << summary.precursors
-       << " precursor m/z corrected with their parent scan's model";
-  if (summary.refusedValues > 0) {
-    text << "; " << summary.refusedValues << " m/z values refused by the chain, kept as read";
+  if (!r.failedGates.empty() && !summary.forced) {
+    text << "Not written: " << summary.outPath
+         << " (a quality gate failed, below; --force writes it anyway";
+  } else {
+    text << "Written: " << summary.outPath << " (" << ms1 << " MS1 spectra, " << summary.msnSpectra
+         << " MSn spectra and " << summary.precursors
+         << " precursor m/z corrected with their parent scan's model";
+    if (summary.refusedValues > 0) {
+      text << "; " << summary.refusedValues << " m/z values refused by the chain, kept as read";
+    }
   }
   text << ")\n\n";
   text << "Model:    " << PpmModelName(r.settings.model)
@@ -244,6 +249,8 @@ std::string FormatRecalibrateJson(const RecalibrateSummary& summary) {
   json.Close(']');
   json.Field("forced");
   json.Boolean(summary.forced);
+  json.Field("written");
+  json.Boolean(r.failedGates.empty() || summary.forced);
   json.Close('}');
   output.Append("\n");
   return std::string(output.Text());

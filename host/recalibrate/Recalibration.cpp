@@ -251,10 +251,11 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
            std::to_string(times.size()) + ") have fewer than " + std::to_string(settings.minLocks) +
            " lock masses of their own"});
     }
-    if (!(result.after.medianAbsolutePpm < result.before.medianAbsolutePpm)) {
+    if (!(result.after.medianAbsolutePpm <
+          (1.0 - kRequiredImprovement) * result.before.medianAbsolutePpm)) {
       result.failedGates.push_back({"the lock masses' median |error| after (" +
                                     FormatFixed(result.after.medianAbsolutePpm, 3) +
-                                    " ppm) is no better than before (" +
+                                    " ppm) is not 10 % below that before (" +
                                     FormatFixed(result.before.medianAbsolutePpm, 3) + " ppm)"});
     }
   }

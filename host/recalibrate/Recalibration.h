@@ -88,6 +88,11 @@ struct SpectrumRecalibration {
   double medianAfterPpm = 0.0;
 };
 
+/// How much lower the lock masses' median |error| must be after than before for the correction
+/// to count as better: a fit to a run without drift lowers it by a few per cent by fitting
+/// noise alone, so a smaller gain is no sign of a drift corrected.
+inline constexpr double kRequiredImprovement = 0.1;
+
 /// Why a recalibration is not to be trusted.
 struct QualityGate {
   std::string reason;  // one sentence
