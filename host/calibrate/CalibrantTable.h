@@ -33,4 +33,22 @@ std::vector<Calibrant> ReadCalibrants(ByteSource& source, const std::string& sou
 /// ReadCalibrants of the file at `path`, or of standard input for "-".
 std::vector<Calibrant> ReadCalibrantTable(const std::string& path);
 
+/// A calibrant with the charge of its ion, which sets the spacing of its isotope peaks.
+struct ChargedCalibrant {
+  Calibrant calibrant;
+  int charge;  // nonzero, |charge| <= kMaxCharge; 1 where the table has no charge column
+};
+
+/// Largest |charge| a table may give: far beyond the ions used as calibrants or lock masses,
+/// whose isotope peaks must stay resolvable (1.00336/z Da apart).
+inline constexpr int kMaxCharge = 100;
+
+/// ReadCalibrants, with two more headers that add a charge column: "name,mz,charge" and
+/// "mz,charge". A charge is a whole nonzero number (negative for negative ions).
+std::vector<ChargedCalibrant> ReadChargedCalibrants(ByteSource& source,
+                                                    const std::string& sourceName);
+
+/// ReadChargedCalibrants of the file at `path`, or of standard input for "-".
+std::vector<ChargedCalibrant> ReadChargedCalibrantTable(const std::string& path);
+
 }  // namespace Tavix::Host

@@ -87,8 +87,7 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
           CountOf(result.calibrants.size(), "calibrant", "calibrants") + ": " +
           std::to_string(result.usedCount) + " used, " + std::to_string(result.excludedCount) +
           " excluded, " + std::to_string(result.unmatchedCount) + " unmatched)\n\n";
-  text += "Model:  " + ModelName(result.model) + ", " + LawFormula(result.model) +
-          "  (t: flight time in ns, m: m/z in Da)\n";
+  text += ModelLine(result.model);
   text += "Starting constants:\n" + ConstantLines(result.startingConstants);
   text += "Fitted constants (weighted linear least squares, residuals in ppm of m/z, on the " +
           CountOf(result.usedCount, "calibrant", "calibrants") + " used):\n" +

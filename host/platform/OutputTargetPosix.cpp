@@ -222,7 +222,8 @@ void OutputTarget::State::Resolve() {
     if (static_cast<std::size_t>(length) >= target.size() - 1 || length == 0) {
       Fail(path, "the link '" + name + "' changed while it was read");
     }
-    auto [folderPart, last] = SplitLastComponent(std::string(target.data(), length));
+    auto [folderPart, last] =
+        SplitLastComponent(std::string(target.data(), static_cast<std::size_t>(length)));
     if (folderPart != ".") OpenFolder(folderPart, folder);
     name = last;
   }

@@ -194,8 +194,7 @@ void WriteReportText(const CalibrationReport& report, std::ostream& out) {
   const std::string indent(kReportIndent, ' ');
   std::string text = "Calibration report: " + EscapeForTerminal(report.source) + " (" +
                      CountOf(report.points.size(), "point", "points") + ")\n\n";
-  text += "Model:  " + ModelName(report.model) + ", " + LawFormula(report.model) +
-          "  (t: flight time in ns, m: m/z in Da)\n";
+  text += ModelLine(report.model);
   text += std::string("Constants (") +
           (report.fitted ? "fitted by linear least squares" : "as given") + "):\n";
   text += ConstantLines(report.constants);

@@ -6,6 +6,11 @@
 
 namespace Tavix::Host {
 
+std::string ModelLine(TimeLawModel model) {
+  return "Model:  " + ModelName(model) + ", " + LawFormula(model) +
+         "  (t: flight time in ns, m: m/z in Da)\n";
+}
+
 std::string ConstantLines(const std::vector<double>& constants) {
   const std::string indent(kReportIndent, ' ');
   std::string text;

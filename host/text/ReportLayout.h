@@ -2,13 +2,15 @@
 // one indentation and column gap, one form of the constants' lines, so that the two reports
 // read alike and a figure reads the same in both.
 //
-//   text += "Constants (as given):\n" + ConstantLines(constants);  // "  c1 = 100 ns\n..."
+//   text += ModelLine(model) + "Constants (as given):\n" + ConstantLines(constants);
 //   FormatFixed(errorPpm, kPpmDecimals);
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "host/fit/TimeLaw.h"
 
 namespace Tavix::Host {
 
@@ -22,6 +24,9 @@ inline constexpr int kPpmDecimals = 3;
 /// Spaces before a line of a report's list or table, and between the columns of its tables.
 inline constexpr std::size_t kReportIndent = 2;
 inline constexpr std::size_t kReportColumnGap = 3;
+
+/// "Model:  tof2, t = c1 + ... (t: flight time in ns, m: m/z in Da)\n": the model's name and law.
+std::string ModelLine(TimeLawModel model);
 
 /// One line per constant, "  c<j> = <shortest round-trip form> <unit>\n" (the units of the time
 /// law), so that a constant can be given to --constants as it is printed.

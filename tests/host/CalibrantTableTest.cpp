@@ -37,7 +37,8 @@ TEST(CalibrantTableTest, ReadsNamesAndMassesOrMassesAlone) {
     ASSERT_EQ(mix.size(), test.expected.size()) << test.text;
     for (std::size_t i = 0; i < mix.size(); ++i) {
       EXPECT_EQ(mix[i].name, test.expected[i].name) << test.text << " calibrant " << i;
-      EXPECT_EQ(mix[i].referenceMass, test.expected[i].referenceMass) << test.text << " calibrant " << i;
+      EXPECT_EQ(mix[i].referenceMass, test.expected[i].referenceMass)
+          << test.text << " calibrant " << i;
       EXPECT_EQ(mix[i].line, test.expected[i].line) << test.text << " calibrant " << i;
     }
   }
@@ -83,6 +84,46 @@ TEST(CalibrantTableTest, RefusesEveryFaultWithFileLineAndReason) {
       EXPECT_EQ(std::string(error.what()), test.message) << test.text;
     }
   }
+}
+
+TEST(CalibrantTableTest, AChargeColumnIsReadWhereAskedForAndCheckedAsAWholeNonzeroNumber) {
+  struct TestCase {
+    const char* text;
+    std::vector<int> charges;  // one per row; empty when the table is refused
+    const char* message;       // the refusal
+  };
+  const TestCase kCases[] = {
+      // Without the column every ion is singly charged.
+      {"name,mz\nlock,622.0290\n", {1}, ""},
+      {"name,mz,charge\nlock,622.0290,2\nanion,500, -1\n", {2, -1}, ""},
+      {"mz,charge\n622.0290,3\n", {3}, ""},
+      {"mz,charge\n622.0290,1.5\n",
+       {},
+       "locks.csv:2: the charge '1.5' is not a whole number from 1 to 100 (or -1 to -100)"},
+      {"mz,charge\n622.0290,0\n",
+       {},
+       "locks.csv:2: the charge '0' is not a whole number from 1 to 100 (or -1 to -100)"},
+      {"mz,charge\n622.0290,101\n",
+       {},
+       "locks.csv:2: the charge '101' is not a whole number from 1 to 100 (or -1 to -100)"},
+      {"mz,charge\n622.0290,\n", {}, "locks.csv:2: the charge is missing"},
+  };
+  for (const TestCase& test : kCases) {
+    ChunkedSource source(test.text, 3);
+    try {
+      const std::vector<ChargedCalibrant> rows = ReadChargedCalibrants(source, "locks.csv");
+      ASSERT_EQ(rows.size(), test.charges.size()) << test.text;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].charge, test.charges[i]) << test.text;
+      }
+      EXPECT_TRUE(test.charges.size() > 0) << "accepted: " << test.text;
+    } catch (const DataError& error) {
+      EXPECT_EQ(std::string(error.what()), test.message) << test.text;
+    }
+  }
+  // The calibrate command's reader keeps its two headers.
+  ChunkedSource charged("mz,charge\n622.0290,2\n", 64);
+  EXPECT_THROW(ReadCalibrants(charged, "mix.csv"), DataError);
 }
 
 TEST(CalibrantTableTest, ReadsTheBundledTuningMixTable) {
