@@ -2,6 +2,7 @@
 // else at the path is written in place or refused, and no temporary file is ever left behind.
 #include "host/io/OutputFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -648,6 +649,7 @@ TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
     Ownership folder;  // the folder's owner, group and mode
     Ownership file;    // the file's
     const char* reason;
+    bool fifo = false;  // the file is a fifo
   };
   const TestCase kCases[] = {
       // The kernel keeps root from opening another user's file in /tmp for writing
@@ -669,6 +671,14 @@ TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
        {kOtherUserId, kOtherGroupId, 0755},
        {0, 0, 0644},
        "its permissions do not let you write it"},
+      // The kernel's rule for fifos there (fs.protected_fifos): a writer of another user's fifo
+      // would wait for, and write to, whatever that user reads.
+      {"another user's fifo in a shared sticky folder",
+       false,
+       {0, 0, 01777},
+       {kOtherUserId, kOtherGroupId, 0666},
+       "it belongs to another user, in a sticky folder that anyone may write",
+       true},
   };
   for (const TestCase& test : kCases) {
     const ScopedTempDir temp;
@@ -676,6 +686,15 @@ TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
         SharedFolder(temp, "folder", test.folder.mode, test.folder.owner, test.folder.group);
     const fs::path path =
         FileOf(folder / "k.txt", "old", test.file.mode, test.file.owner, test.file.group);
+    if (test.fifo) {
+      // Another user's fifo, made by the test in its place.
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+      ASSERT_EQ(::mkfifo(path.c_str(), test.file.mode), 0);
+      ASSERT_EQ(::chown(path.c_str(), test.file.owner, test.file.group), 0);
+      ASSERT_EQ(::chmod(path.c_str(), test.file.mode), 0);
+    }
+    // A reader of the fifo is there, so that a writer would not wait: nothing must reach it.
+    const int reader = test.fifo ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     const std::string expected = path.string() + ": cannot write the file: " + test.reason;
     if (test.byOtherUser) {
       EXPECT_EQ(Testing::AsOtherUser([&] { return WriteOutput(path, "new") == expected ? 0 : 1; }),
@@ -684,7 +703,13 @@ TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
     } else {
       EXPECT_EQ(WriteOutput(path, "new"), expected) << test.what;
     }
-    EXPECT_EQ(ReadWholeFile(path), "old") << test.what;
+    if (test.fifo) {
+      char received[8];
+      EXPECT_LE(::read(reader, received, sizeof received), 0) << test.what;
+      ::close(reader);
+    } else {
+      EXPECT_EQ(ReadWholeFile(path), "old") << test.what;
+    }
     EXPECT_EQ(OwnershipOf(path), test.file) << test.what;
     EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"k.txt"}) << test.what;
   }
