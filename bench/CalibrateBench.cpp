@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -199,6 +201,114 @@ void BM_Apply_vs_ParsePeaks(benchmark::State& state) {
       state, kRunsPerBatch, kApplyGoal, [&] { RunHostOrThrow(arguments); }, parse);
 }
 BENCHMARK(BM_Apply_vs_ParsePeaks)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The least that writes apply's file: the peaks read in blocks, each line's flight time parsed
+/// with from_chars, its m/z in the TOF1 law's closed form, and the line "raw,mz" written (the
+/// raw value by to_chars, the m/z to 8 decimals from the rounded integer, as apply does) into a
+/// block handed to the file. Nothing checked, nothing kept.
+void WriteCalibratedPeaksFloor(const std::string& peaksPath, const std::string& outPath) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  constexpr std::size_t kLineRoom = 64;
+  constexpr double kMassScale = 1e8;
+  constexpr std::uint64_t kMassScaleInteger = 100000000;
+  constexpr int kMassDecimals = 8;
+  std::FILE* in = std::fopen(peaksPath.c_str(), "rb");
+  std::FILE* out = std::fopen(outPath.c_str(), "wb");
+  if (in == nullptr || out == nullptr) throw std::runtime_error("cannot open the floor's files");
+  std::vector<char> text(2 * kBlock);
+  std::vector<char> written(kBlock + kLineRoom);
+  std::size_t held = 0;
+  std::size_t used = 0;
+  bool header = true;
+  std::fputs("raw,mz\n", out);
+  for (;;) {
+    const std::size_t got = std::fread(text.data() + held, 1, kBlock, in);
+    held += got;
+    const char* line = text.data();
+    const char* const end = text.data() + held;
+    for (;;) {
+      const char* const lineEnd = static_cast<const char*>(std::memchr(line, '\n', end - line));
+      if (lineEnd == nullptr) break;
+      if (header) {
+        header = false;
+      } else {
+        double raw = 0.0;
+        std::from_chars(line, lineEnd, raw);
+        const double mass = Tof1Mass(kBenchTof1, raw);
+        char* o = written.data() + used;
+        o = std::to_chars(o, o + kNumberTextSize, raw).ptr;
+        *o++ = ',';
+        const auto scaled = static_cast<std::uint64_t>(std::llround(mass * kMassScale));
+        o = std::to_chars(o, o + kNumberTextSize, scaled / kMassScaleInteger).ptr;
+        *o++ = '.';
+        std::uint64_t fraction = scaled % kMassScaleInteger;
+        for (int digit = kMassDecimals - 1; digit >= 0; --digit) {
+          o[digit] = static_cast<char>('0' + fraction % 10);
+          fraction /= 10;
+        }
+        o += kMassDecimals;
+        *o++ = '\n';
+        used = static_cast<std::size_t>(o - written.data());
+        if (used >= kBlock) {
+          std::fwrite(written.data(), 1, used, out);
+          used = 0;
+        }
+      }
+      line = lineEnd + 1;
+    }
+    held = static_cast<std::size_t>(end - line);
+    std::memmove(text.data(), line, held);
+    if (got == 0) break;
+  }
+  std::fwrite(written.data(), 1, used, out);
+  std::fclose(in);
+  if (std::fclose(out) != 0) throw std::runtime_error("cannot write the floor's file");
+}
+
+/// Whether the two files hold the same bytes, compared block by block.
+bool SameFileBytes(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  constexpr std::size_t kBlock = 1 << 20;
+  std::vector<char> x(kBlock);
+  std::vector<char> y(kBlock);
+  while (first && second) {
+    first.read(x.data(), kBlock);
+    second.read(y.data(), kBlock);
+    if (first.gcount() != second.gcount() ||
+        std::memcmp(x.data(), y.data(), static_cast<std::size_t>(first.gcount())) != 0) {
+      return false;
+    }
+  }
+  return first.eof() && second.eof();
+}
+
+// apply against the floor that writes the same file in the cheapest way.
+void BM_Apply_vs_Floor(benchmark::State& state) {
+  std::unique_ptr<GeneratedPeaks> peaks;
+  std::vector<std::string> arguments;
+  if (!Prepare(state, [&] {
+        peaks = std::make_unique<GeneratedPeaks>(kApplyPeakCount);
+        arguments = {"apply",   "--peaks", peaks->PeaksPath(), "--out",           peaks->OutPath(),
+                     "--model", "tof1",    "--constants",      ConstantsText(1.0)};
+        RunHostOrThrow(arguments);
+      })) {
+    return;
+  }
+  const std::string path = peaks->PeaksPath();
+  const std::string floorOut = peaks->OutPath() + ".floor";
+  // Before timing: the floor writes apply's file byte for byte.
+  WriteCalibratedPeaksFloor(path, floorOut);
+  if (!SameFileBytes(peaks->OutPath(), floorOut)) {
+    state.SkipWithError("the floor's file differs from apply's");
+    return;
+  }
+  RunPaired(
+      state, kRunsPerBatch, kApplyGoal, [&] { RunHostOrThrow(arguments); },
+      [&] { WriteCalibratedPeaksFloor(path, floorOut); });
+  std::remove(floorOut.c_str());
+}
+BENCHMARK(BM_Apply_vs_Floor)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

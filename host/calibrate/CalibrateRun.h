@@ -43,6 +43,7 @@ struct CalibrateRequest {
   std::optional<std::string> plotPath;
   std::optional<std::string> constantsOutPath;
   std::optional<std::string> moduleDirectory;
+  MzmlPeakSelection mzml;  // which spectrum of an mzML peaks file, and where its flight times are
 };
 
 /// What became of one calibrant.

@@ -37,9 +37,12 @@ std::vector<std::string> CollectWarnings(const CalibrationReport& report) {
     warnings.push_back("the bias-corrected deviation cannot be formed (reported as -1): " + reason);
   }
   std::size_t largeCount = 0;
-  for (const PointResult& point : report.points) {
-    if (!(std::fabs(point.errorPpm) > kLargeErrorPpm)) continue;
+  // The errors' column alone is scanned; a point's whole record is made only for a warning.
+  const std::vector<double>& errors = report.points.errorsPpm;
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    if (!(std::fabs(errors[i]) > kLargeErrorPpm)) continue;
     if (++largeCount > kMaxPointWarnings) continue;
+    const PointResult point = report.points[i];
     warnings.push_back(report.source + ":" + std::to_string(point.line) + ": the point at m/z " +
                        FormatShortest(point.referenceMass) + " is off by " +
                        FormatFixed(point.errorPpm, kWarningPpmDecimals) + " ppm (more than " +

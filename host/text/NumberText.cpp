@@ -88,6 +88,34 @@ char* PutIntegerBefore(char* end, std::uint64_t value) {
   return end;
 }
 
+/// The 8 decimal digits of `value` (< 10^8) as bytes 0..9, the first digit in the lowest byte:
+/// the value is split into halves of 4 digits, those into pairs, the pairs into digits, each
+/// split done in all lanes at once by a multiplication by a rounded-up reciprocal (2^40 / 10^4,
+/// 2^20 / 100, 2^10 / 10), exact for the lanes' ranges (tested for every value).
+std::uint64_t EightDigitLanes(std::uint32_t value) {
+  constexpr std::uint64_t kTenThousand = 10000;
+  constexpr std::uint64_t kByTenThousand = 109951163;  // ceil(2^40 / 10^4)
+  constexpr std::uint64_t kByHundred = 10486;          // ceil(2^20 / 100)
+  constexpr std::uint64_t kByTen = 103;                // ceil(2^10 / 10)
+  constexpr std::uint64_t kHundred = 100;
+  const std::uint64_t high = (value * kByTenThousand) >> 40;
+  std::uint64_t lanes = high | ((value - high * kTenThousand) << 32);  // 2 lanes of 4 digits
+  std::uint64_t upper = ((lanes * kByHundred) >> 20) & 0x0000007F0000007FULL;
+  lanes = upper | ((lanes - upper * kHundred) << 16);  // 4 lanes of 2 digits
+  upper = ((lanes * kByTen) >> 10) & 0x000F000F000F000FULL;
+  return upper | ((lanes - upper * kDigitBase) << 8);  // 8 lanes of 1 digit
+}
+
+/// PutIntegerBefore, the last eight digits at once (EightDigitLanes) where there are more.
+char* PutLongIntegerBefore(char* end, std::uint64_t value) {
+  if (value < kHundredMillion) return PutIntegerBefore(end, value);
+  const std::uint64_t upper = value / kHundredMillion;
+  const std::uint64_t text =
+      EightDigitLanes(static_cast<std::uint32_t>(value - upper * kHundredMillion)) + kAsciiZeros;
+  std::memcpy(end - sizeof text, &text, sizeof text);
+  return PutIntegerBefore(end - sizeof text, upper);
+}
+
 // The fixed form in the common case, without to_chars's exact long arithmetic, which costs far
 // more than the number it prints. s = |value|·10^decimals is the exact product P rounded once.
 // Rounding is monotonic and the midpoint k + 0.5 between the integers around s is a double, so
@@ -110,7 +138,7 @@ std::optional<std::string_view> QuickFixedInto(NumberTextBuffer& buffer, double 
   // the sign, "-0.000" included, as to_chars writes them. No division by the variable power of
   // ten: the digits go two at a time by divisions by the constant 100.
   char* const end = buffer.data() + buffer.size();
-  char* first = PutIntegerBefore(end, rounded);
+  char* first = PutLongIntegerBefore(end, rounded);
   char* const point = end - decimals;
   while (first >= point) *--first = '0';
   if (decimals > 0) {
@@ -231,24 +259,6 @@ Decimal ShortestDecimal(std::uint64_t c, int q) {
   // Both in the interval: the nearer, on a tie the even one.
   const std::uint64_t mid = (s + t) << 1;
   return {vb < mid || (vb == mid && (s & 1) == 0) ? s : t, k};
-}
-
-/// The 8 decimal digits of `value` (< 10^8) as bytes 0..9, the first digit in the lowest byte:
-/// the value is split into halves of 4 digits, those into pairs, the pairs into digits, each
-/// split done in all lanes at once by a multiplication by a rounded-up reciprocal (2^40 / 10^4,
-/// 2^20 / 100, 2^10 / 10), exact for the lanes' ranges (tested for every value).
-std::uint64_t EightDigitLanes(std::uint32_t value) {
-  constexpr std::uint64_t kTenThousand = 10000;
-  constexpr std::uint64_t kByTenThousand = 109951163;  // ceil(2^40 / 10^4)
-  constexpr std::uint64_t kByHundred = 10486;          // ceil(2^20 / 100)
-  constexpr std::uint64_t kByTen = 103;                // ceil(2^10 / 10)
-  constexpr std::uint64_t kHundred = 100;
-  const std::uint64_t high = (value * kByTenThousand) >> 40;
-  std::uint64_t lanes = high | ((value - high * kTenThousand) << 32);  // 2 lanes of 4 digits
-  std::uint64_t upper = ((lanes * kByHundred) >> 20) & 0x0000007F0000007FULL;
-  lanes = upper | ((lanes - upper * kHundred) << 16);  // 4 lanes of 2 digits
-  upper = ((lanes * kByTen) >> 10) & 0x000F000F000F000FULL;
-  return upper | ((lanes - upper * kDigitBase) << 8);  // 8 lanes of 1 digit
 }
 
 /// Decimal digits of the shortest forms: 17 always suffice for a double.
