@@ -307,6 +307,41 @@ TEST(OutputFileTest, ReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask
   EXPECT_EQ(PermissionsOf(temp.Path() / "new.svg"), 0640U);
 }
 
+TEST(OutputFileTest, TheTemporaryFileNeverLetsAnyoneDoMoreThanTheFinalFile) {
+  struct TestCase {
+    mode_t old;        // the mode of the file replaced, and of its replacement
+    mode_t temporary;  // the mode of the temporary file while it is written
+  };
+  const TestCase kCases[] = {
+      // A private file's content is never readable by others on its way.
+      {0600, 0600},
+      {0640, 0640},
+      // Nobody but the writer writes into the temporary file: others get their write bits with
+      // the finished file.
+      {0666, 0644},
+      {0664, 0644},
+  };
+  constexpr mode_t kPermissiveUmask = 0;
+  const mode_t previous = ::umask(kPermissiveUmask);
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    const fs::path path = temp.Write("plot.svg", "old");
+    ASSERT_EQ(::chmod(path.c_str(), test.old), 0);
+    OutputFile output(path.string());
+    output.Write("new");
+    output.Flush();
+    std::vector<std::string> temporaries;
+    for (const std::string& entry : temp.Entries()) {
+      if (entry != "plot.svg") temporaries.push_back(entry);
+    }
+    ASSERT_EQ(temporaries.size(), 1U);
+    EXPECT_EQ(PermissionsOf(temp.Path() / temporaries[0]), test.temporary) << std::oct << test.old;
+    output.Commit();
+    EXPECT_EQ(PermissionsOf(path), test.old) << std::oct << test.old;
+  }
+  ::umask(previous);
+}
+
 TEST(OutputFileTest, ReplacingAHardLinkedFileLeavesTheOtherNameWithTheOldContent) {
   const ScopedTempDir temp;
   const fs::path path = temp.Write("plot.svg", "old");
