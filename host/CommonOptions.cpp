@@ -108,15 +108,23 @@ Bounds ParseBounds(std::string_view option, std::string_view text) {
   return Bounds{values[0], values[1]};
 }
 
+OptionSpec FlightTimesInMzArrayOption(bool& inMzArray) {
+  return FlagOption("--flight-times-in-mz-array",
+                    "mzML: the flight times [ns] stand in each spectrum's m/z array, not in a "
+                    "'flight time' non-standard data array.",
+                    [&inMzArray] { inMzArray = true; });
+}
+
 OptionSpec ModelOption(TimeLawModel& model) {
-  return ValueOption("--model", "tof1|tof2",
+  return ValueOption("--model", "tof1|tof2|mz",
                      "The time law: tof1, t = c1 + c2*sqrt(m) + c3*m, or tof2, which adds "
-                     "c4*m^1.5 + c5*m^2 (default tof2).",
+                     "c4*m^1.5 + c5*m^2 (default tof2); or mz, for raw values that are m/z "
+                     "already (the m/z pass-through function, no constants; use --hpc).",
                      [&model](const std::string& value) {
                        const std::optional<TimeLawModel> parsed = ParseModelName(value);
                        if (!parsed) {
                          throw UsageError("--model: " + QuoteForMessage(value) +
-                                          " is no model (expected tof1 or tof2)");
+                                          " is no model (expected tof1, tof2 or mz)");
                        }
                        model = *parsed;
                      });
@@ -140,7 +148,16 @@ OptionSpec ConstantsOption(std::optional<std::vector<double>>& constants,
                      });
 }
 
+void RefuseModelWithoutConstants(TimeLawModel model, const std::string& what) {
+  if (model != TimeLawModel::kMz) return;
+  throw UsageError("--model mz has no constants: " + what +
+                   " the constants of a time law (--model tof1 or tof2)");
+}
+
 void CheckConstantCount(const std::vector<double>& constants, TimeLawModel model) {
+  if (model == TimeLawModel::kMz && !constants.empty()) {
+    throw UsageError(std::string(kConstantsOption) + ": --model mz has no constants");
+  }
   const std::size_t count = ConstantCount(model);
   CheckValueCount(kConstantsOption, constants, count,
                   ConstantsForm(count) + " for " + ModelName(model));

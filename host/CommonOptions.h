@@ -34,7 +34,10 @@ void CheckValueCount(std::string_view option, const std::vector<double>& values,
 /// Reads "LO,HI" with LO <= HI.
 Bounds ParseBounds(std::string_view option, std::string_view text);
 
-/// --model tof1|tof2.
+/// --flight-times-in-mz-array, for mzML peaks whose m/z array holds flight times.
+OptionSpec FlightTimesInMzArrayOption(bool& inMzArray);
+
+/// --model tof1|tof2|mz.
 OptionSpec ModelOption(TimeLawModel& model);
 
 /// --constants c1,c2,... or --constants @FILE: `help` says what the constants are for in this
@@ -53,6 +56,10 @@ inline constexpr std::size_t kMaxConstantsFileSize = 64 * 1024;
 /// Throws UsageError unless `constants` are as many as `model` has, in one wording for every
 /// command ("--constants: 3 values given where 5 are expected (c1,c2,c3,c4,c5 for tof2)").
 void CheckConstantCount(const std::vector<double>& constants, TimeLawModel model);
+
+/// Throws UsageError when `model` is mz, which has no constants: for commands that fit a time law
+/// (`what` says what the command does, e.g. "calibrate fits").
+void RefuseModelWithoutConstants(TimeLawModel model, const std::string& what);
 
 /// --hpc a0,a1,a2: the HPC transformator around the calibration function.
 OptionSpec HPCOption(std::optional<HPCCoefficients>& hpc);

@@ -9,6 +9,7 @@ packages=(
   cmake ninja-build g++ clang lld libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libexpat1-dev zlib1g-dev librsvg2-bin
+  libxml2-utils openms-common topp
   valgrind binutils python3
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev dpkg-dev wine wine64

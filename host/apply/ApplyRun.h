@@ -27,6 +27,7 @@ struct ApplyRequest {
   std::optional<HPCCoefficients> hpc;
   std::optional<Bounds> rawBounds;
   std::optional<std::string> moduleDirectory;
+  bool flightTimesInMzArray = false;  // mzML: the m/z array holds the flight times
 };
 
 struct ApplySummary {

@@ -39,7 +39,8 @@ struct CalibrateInputs {
 CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::string& tablePath) {
   CalibrateInputs inputs;
   if (tablePath == Platform::kStandardStreamPath) {
-    inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
+    inputs.peaks = ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr,
+                                      kCalibrateChunkPeaks, request.mzml);
     inputs.calibrants = ReadCalibrantTable(tablePath);
     inputs.components.emplace(LoadCalibrationComponents(request.moduleDirectory));
     return inputs;
@@ -53,9 +54,11 @@ CalibrateInputs ReadCalibrateInputs(const CalibrateRequest& request, const std::
   }
   std::optional<CalibrateReadAhead> readAhead;
   if (!deferred) readAhead.emplace(request, inputs.calibrants, *inputs.components);
-  inputs.peaks = readAhead ? ReadCalibratePeaks(request.peaksPath, readAhead->NearRanges(),
-                                                readAhead->RunConsumer())
-                           : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr);
+  inputs.peaks =
+      readAhead ? ReadCalibratePeaks(request.peaksPath, readAhead->NearRanges(),
+                                     readAhead->RunConsumer(), kCalibrateChunkPeaks, request.mzml)
+                : ReadCalibratePeaks(request.peaksPath, std::nullopt, nullptr, kCalibrateChunkPeaks,
+                                     request.mzml);
   if (deferred) std::rethrow_exception(deferred);
   return inputs;
 }
@@ -73,7 +76,8 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
   spec.options.push_back(
       ValueOption("--peaks", "FILE",
                   "The observed peaks: CSV with the header raw or raw,intensity, then one flight "
-                  "time [ns] (and intensity) per line, in any order.",
+                  "time [ns] (and intensity) per line, in any order; or mzML (told by its "
+                  "content), the peaks of one spectrum (--spectrum).",
                   [&request](const std::string& value) { request.peaksPath = value; })
           .Required()
           .NonEmpty("file name"));
@@ -85,6 +89,14 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
                   [&request](const std::string& value) { request.calibrants = value; })
           .Required()
           .NonEmpty("table name"));
+  spec.options.push_back(
+      ValueOption("--spectrum", "INDEX|ID|all",
+                  "mzML peaks: the spectrum at INDEX (from 0) or with the id ID (default the "
+                  "first), or all spectra merged (peaks within 2.5 ppm of flight time become one, "
+                  "intensity-weighted).",
+                  [&request](const std::string& value) { request.mzml.spectrum = value; })
+          .NonEmpty("spectrum"));
+  spec.options.push_back(FlightTimesInMzArrayOption(request.mzml.flightTimesInMzArray));
   spec.options.push_back(ValueOption(
       "--model", "tof1|tof2|auto",
       "The time law: tof1, t = c1 + c2*sqrt(m) + c3*m, or tof2, which adds c4*m^1.5 + c5*m^2 "
@@ -96,7 +108,7 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
         const std::optional<TimeLawModel> parsed = ParseModelName(value);
         if (!parsed) {
           throw UsageError("--model: " + QuoteForMessage(value) +
-                           " is no model (expected tof1 or tof2)");
+                           " is no model (expected tof1, tof2 or mz)");
         }
         request.model = *parsed;
       }));
@@ -138,6 +150,7 @@ CommandSpec DeclareCalibrateCommand(CalibrateRequest& request, std::function<voi
           .NonEmpty("file name"));
   spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
   spec.finish = [&request, chosen = std::move(chosen)] {
+    RefuseModelWithoutConstants(request.model, "calibrate fits");
     if (request.autoModel) {
       // The starting constants say which law they are of.
       if (request.constants.size() == ConstantCount(TimeLawModel::kTOF1)) {

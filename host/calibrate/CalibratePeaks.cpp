@@ -1,11 +1,15 @@
 // Gathering a calibrate run's peaks while they are read.
 #include "host/calibrate/CalibratePeaks.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
 #include "host/calibrate/PeakReadAhead.h"
 #include "host/io/InputFile.h"
+#include "host/io/PeekedSource.h"
+#include "host/io/mzml/MzmlReader.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -47,11 +51,32 @@ CollectedPeaks PeakCollector::Finish() && {
 
 CollectedPeaks ReadCalibratePeaks(const std::string& path,
                                   std::optional<std::vector<RawRange>> nearRanges,
-                                  SortedRunConsumer* runConsumer, std::size_t chunkPeaks) {
+                                  SortedRunConsumer* runConsumer, std::size_t chunkPeaks,
+                                  const MzmlPeakSelection& mzml) {
   InputFile file(path);
+  PeekedSource input(file, kFormatSniffBytes);
+  const bool isMzml = LooksLikeMzml(input.Head());
+  if (!isMzml && !mzml.spectrum.empty()) {
+    throw UsageError("--spectrum: " + file.Name() + " is no mzML file");
+  }
+  if (!isMzml && mzml.flightTimesInMzArray) {
+    throw UsageError("--flight-times-in-mz-array: " + file.Name() + " is no mzML file");
+  }
   try {
     PeakCollector collector(std::move(nearRanges), runConsumer);
-    ReadPeaksAhead(file, file.Name(), chunkPeaks,
+    if (isMzml) {
+      // The spectrum's peaks in the chunks a peaks file of the same peaks gives.
+      const std::vector<Peak> peaks = ReadMzmlPeaks(input, file.Name(), mzml);
+      std::vector<Peak> chunk;
+      for (std::size_t first = 0; first < peaks.size(); first += chunkPeaks) {
+        chunk.assign(peaks.begin() + static_cast<std::ptrdiff_t>(first),
+                     peaks.begin() +
+                         static_cast<std::ptrdiff_t>(std::min(peaks.size(), first + chunkPeaks)));
+        collector.Add(chunk);
+      }
+      return std::move(collector).Finish();
+    }
+    ReadPeaksAhead(input, file.Name(), chunkPeaks,
                    [&collector](const std::vector<Peak>& chunk) { collector.Add(chunk); });
     return std::move(collector).Finish();
   } catch (const std::bad_alloc&) {

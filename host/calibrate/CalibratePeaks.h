@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/calibrate/MzmlPeaks.h"
 #include "host/calibrate/PeakMatching.h"
 #include "host/calibrate/PeaksFile.h"
 #include "host/calibrate/RawRanges.h"
@@ -68,11 +69,13 @@ class PeakCollector {
 
 /// Reads the peaks file at `path` (or standard input for "-") with ReadPeaksAhead, gathering the
 /// peaks as PeakCollector does: the same peaks, rules and messages as ReadPeaksFile, with the
-/// work on the near peaks on this thread while the next chunk is read. Running out of memory is
-/// the DataError "<file>: out of memory while reading the peaks".
+/// work on the near peaks on this thread while the next chunk is read. A file that is mzML (told
+/// by its content) gives the peaks `mzml` selects (ReadMzmlPeaks), gathered in the same chunks.
+/// Running out of memory is the DataError "<file>: out of memory while reading the peaks".
 CollectedPeaks ReadCalibratePeaks(const std::string& path,
                                   std::optional<std::vector<RawRange>> nearRanges,
                                   SortedRunConsumer* runConsumer,
-                                  std::size_t chunkPeaks = kCalibrateChunkPeaks);
+                                  std::size_t chunkPeaks = kCalibrateChunkPeaks,
+                                  const MzmlPeakSelection& mzml = MzmlPeakSelection());
 
 }  // namespace Tavix::Host

@@ -32,8 +32,9 @@ TransformatorPtr CreateCalibrationFunction(TimeLawModel model,
   assert(constants.size() == ConstantCount(model) && "one initial constant per term");
   std::vector<CQMFPtr<IObject>> arguments;
   for (const double constant : constants) arguments.emplace_back(QMF::Real64::Create(constant));
-  const QMF_GUID classId = model == TimeLawModel::kTOF1 ? CCO::TOF1CalibrationFunctionClassId()
-                                                        : CCO::TOF2CalibrationFunctionClassId();
+  const QMF_GUID classId = model == TimeLawModel::kTOF1   ? CCO::TOF1CalibrationFunctionClassId()
+                           : model == TimeLawModel::kTOF2 ? CCO::TOF2CalibrationFunctionClassId()
+                                                          : CCO::MzPassThroughFunctionClassId();
   return AsTransformator(QMF::CreateQMFObjectWithArgs(classId, CCO::kComponentVersion, arguments),
                          "calibration function");
 }
@@ -68,6 +69,7 @@ TransformatorPtr BuildCalibrationChain(const ChainSettings& settings,
 void WriteMainConstants(CCO::ICalibrationTOFUtilities& tofUtilities, const TransformatorPtr& chain,
                         TimeLawModel model, const std::vector<double>& constants) {
   assert(constants.size() == ConstantCount(model) && "one constant per term of the law");
+  if (model == TimeLawModel::kMz) return;  // the pass-through function has no constants
   if (model == TimeLawModel::kTOF1) {
     tofUtilities.SetMainCalibConstants(chain, constants[kC1], constants[kC2], constants[kC3]);
   } else {
@@ -79,6 +81,7 @@ void WriteMainConstants(CCO::ICalibrationTOFUtilities& tofUtilities, const Trans
 std::vector<double> ReadMainConstants(CCO::ICalibrationTOFUtilities& tofUtilities,
                                       const TransformatorPtr& chain, TimeLawModel model) {
   std::vector<double> constants(ConstantCount(model), 0.0);
+  if (model == TimeLawModel::kMz) return constants;
   if (model == TimeLawModel::kTOF1) {
     tofUtilities.GetMainCalibConstants(chain, constants[kC1], constants[kC2], constants[kC3]);
   } else {

@@ -1,4 +1,4 @@
-// The two time-of-flight laws a report can use, their constants and their units.
+// The models of a calibration chain, their constants and their units.
 #include "host/fit/TimeLaw.h"
 #include "host/text/Wording.h"
 
@@ -17,20 +17,47 @@ constexpr double kExponentStep = 0.5;
 }  // namespace
 
 std::size_t ConstantCount(TimeLawModel model) {
-  return model == TimeLawModel::kTOF1 ? kTOF1ConstantCount : kTOF2ConstantCount;
+  switch (model) {
+    case TimeLawModel::kTOF1:
+      return kTOF1ConstantCount;
+    case TimeLawModel::kTOF2:
+      return kTOF2ConstantCount;
+    case TimeLawModel::kMz:
+      return 0;
+  }
+  return 0;
 }
 
-std::string ModelName(TimeLawModel model) { return model == TimeLawModel::kTOF1 ? "tof1" : "tof2"; }
+std::string ModelName(TimeLawModel model) {
+  switch (model) {
+    case TimeLawModel::kTOF1:
+      return "tof1";
+    case TimeLawModel::kTOF2:
+      return "tof2";
+    case TimeLawModel::kMz:
+      return "mz";
+  }
+  return "mz";
+}
 
 std::optional<TimeLawModel> ParseModelName(std::string_view name) {
   if (SameIgnoringCase(name, "tof1")) return TimeLawModel::kTOF1;
   if (SameIgnoringCase(name, "tof2")) return TimeLawModel::kTOF2;
+  if (SameIgnoringCase(name, "mz")) return TimeLawModel::kMz;
   return std::nullopt;
 }
 
 std::string LawFormula(TimeLawModel model) {
   const std::string tof1 = "t = c1 + c2*sqrt(m) + c3*m";
-  return model == TimeLawModel::kTOF1 ? tof1 : tof1 + " + c4*m^1.5 + c5*m^2";
+  switch (model) {
+    case TimeLawModel::kTOF1:
+      return tof1;
+    case TimeLawModel::kTOF2:
+      return tof1 + " + c4*m^1.5 + c5*m^2";
+    case TimeLawModel::kMz:
+      return "m = raw (spectra already in m/z)";
+  }
+  return tof1;
 }
 
 std::string ConstantUnit(std::size_t index) {

@@ -27,7 +27,8 @@ CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> c
   spec.options.push_back(
       ValueOption("--points", "FILE",
                   "The calibration points: CSV with the header raw,reference, then one flight "
-                  "time [ns] and reference m/z [Da] per line.",
+                  "time [ns] and reference m/z [Da] per line (CSV only: a report is a table of "
+                  "points, not a spectrum).",
                   [&request](const std::string& value) { request.pointsPath = value; })
           .Required()
           .NonEmpty("file name"));
@@ -53,9 +54,10 @@ CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> c
           .NonEmpty("file name"));
   spec.options.push_back(ModuleDirectoryOption(request.moduleDirectory));
   spec.finish = [&request, chosen = std::move(chosen)] {
+    if (request.fit) RefuseModelWithoutConstants(request.model, "--fit fits");
     if (request.constants) {
       CheckConstantCount(*request.constants, request.model);
-    } else if (!request.fit) {
+    } else if (!request.fit && request.model != TimeLawModel::kMz) {
       throw UsageError("report needs --constants or --fit (see 'tavix-calib report --help')");
     }
     chosen();

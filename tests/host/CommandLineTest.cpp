@@ -209,7 +209,7 @@ TEST(CommandLineTest, EveryArgumentErrorHasItsOwnOneLineMessage) {
        "--fit cannot be used with --constants"},
       // Values of the wrong form.
       {{"report", "--points", kPoints, "--fit", "--model", "tof3"},
-       "--model: 'tof3' is no model (expected tof1 or tof2)"},
+       "--model: 'tof3' is no model (expected tof1, tof2 or mz)"},
       {{"report", "--points", kPoints, "--constants", "1,2,x,4,5"},
        "--constants: 'x' is not a number (expected c1,c2,...)"},
       {{"report", "--points", kPoints, "--constants", "1,2,,4,5"},
@@ -274,7 +274,7 @@ TEST(CommandLineTest, TheFirstProblemOnTheCommandLineIsTheOneReported) {
       {{"report", "--points", "a.csv", "--fit", "--hpc", "1", "--model", "tof3"},
        "--hpc: 1 value given where 3 are expected (a0,a1,a2)"},
       {{"report", "--points", "a.csv", "--fit", "--model", "tof3", "--hpc", "1"},
-       "--model: 'tof3' is no model (expected tof1 or tof2)"},
+       "--model: 'tof3' is no model (expected tof1, tof2 or mz)"},
       // A stray argument before a missing value.
       {{"types", "DIR", "--module-dir"},
        "unexpected argument 'DIR' (see 'tavix-calib types --help')"},
@@ -366,7 +366,7 @@ TEST(CommandLineTest, HelpListsEveryOptionWithItsOwnDescriptionAndTheUnitsOfTheC
   std::string printed;
   Parse({"report", "--help"}, &printed);
   const std::vector<std::string> kOptions = {"--points FILE",
-                                             "--model tof1|tof2",
+                                             "--model tof1|tof2|mz",
                                              "--constants c1,c2,...",
                                              "--fit",
                                              "--raw-bounds LO,HI",
@@ -388,7 +388,7 @@ TEST(CommandLineTest, HelpListsEveryOptionWithItsOwnDescriptionAndTheUnitsOfTheC
   for (std::size_t i = 0; i < kOptions.size(); ++i) {
     EXPECT_EQ(optionLines[i].rfind("  " + kOptions[i] + " ", 0), 0U) << optionLines[i];
   }
-  EXPECT_EQ(printed.rfind("Usage: tavix-calib report --points FILE [--model tof1|tof2]", 0), 0U)
+  EXPECT_EQ(printed.rfind("Usage: tavix-calib report --points FILE [--model tof1|tof2|mz]", 0), 0U)
       << printed;
   EXPECT_EQ(printed.find("Excludes"), std::string::npos) << printed;
   // The descriptions are wrapped: read them as one run of words.
@@ -406,7 +406,7 @@ TEST(CommandLineTest, ProgramHelpListsTheCommandsWithTheirSummaries) {
       << printed;
   EXPECT_NE(printed.find("\n  report     Calibrate the points"), std::string::npos) << printed;
   EXPECT_NE(printed.find("\n  calibrate  Match a calibrant table"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("\n  apply      Write raw,mz for every peak"), std::string::npos)
+  EXPECT_NE(printed.find("\n  apply      Write the m/z of every peak of a file under a calibration"), std::string::npos)
       << printed;
   EXPECT_NE(printed.find("  --version             Print the version"), std::string::npos)
       << printed;
@@ -443,7 +443,7 @@ TEST(CommandLineTest, TheSameMistakeIsWordedAlikeByEveryCommand) {
       {{"--model", "tof1", "--constants", "1,2,3,4,5"},
        "--constants: 5 values given where 3 are expected (c1,c2,c3 for tof1)"},
       {{"--model", "tof3", "--constants", "1,2,3"},
-       "--model: 'tof3' is no model (expected tof1 or tof2)"},
+       "--model: 'tof3' is no model (expected tof1, tof2 or mz)"},
       {{"--model", "tof1", "--constants", "1,x,3"},
        "--constants: 'x' is not a number (expected c1,c2,...)"},
       {{"--module-dir", ""}, "--module-dir: the folder name is empty"},

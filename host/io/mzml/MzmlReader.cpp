@@ -1,0 +1,906 @@
+// The streaming mzML reader: expat's SAX events, suspended at the end of each record.
+#include "host/io/mzml/MzmlReader.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <map>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "host/io/mzml/Base64.h"
+#include "host/io/mzml/MzmlDocumentFacts.h"
+#include "host/io/mzml/MzmlTerms.h"
+#include "host/io/mzml/MzmlWriter.h"
+#include "host/io/mzml/ZlibCodec.h"
+#include "host/support/Failures.h"
+
+namespace Tavix::Host {
+namespace {
+
+/// Bytes handed to expat per read: large enough that the calls cost nothing, small enough that
+/// the bytes held beyond the current record stay small.
+constexpr std::size_t kReadChunk = 256 * 1024;
+/// How far into a file LooksLikeMzml looks for the root element.
+constexpr std::size_t kHeadLimit = 4096;
+
+/// The elements the reader acts on; all others are kOther.
+enum class Element {
+  kOther,
+  kIndexedMzml,
+  kMzml,
+  kCv,
+  kReferenceableParamGroup,
+  kSoftwareList,
+  kSoftware,
+  kDataProcessingList,
+  kDataProcessing,
+  kProcessingMethod,
+  kRun,
+  kSpectrumList,
+  kChromatogramList,
+  kSpectrum,
+  kChromatogram,
+  kScanList,
+  kScan,
+  kPrecursorList,
+  kPrecursor,
+  kIsolationWindow,
+  kSelectedIonList,
+  kSelectedIon,
+  kBinaryDataArrayList,
+  kBinaryDataArray,
+  kBinary,
+  kCvParam,
+  kReferenceableParamGroupRef,
+};
+
+const std::unordered_map<std::string_view, Element>& ElementNames() {
+  static const std::unordered_map<std::string_view, Element> names = {
+      {"indexedmzML", Element::kIndexedMzml},
+      {"mzML", Element::kMzml},
+      {"cv", Element::kCv},
+      {"referenceableParamGroup", Element::kReferenceableParamGroup},
+      {"softwareList", Element::kSoftwareList},
+      {"software", Element::kSoftware},
+      {"dataProcessingList", Element::kDataProcessingList},
+      {"dataProcessing", Element::kDataProcessing},
+      {"processingMethod", Element::kProcessingMethod},
+      {"run", Element::kRun},
+      {"spectrumList", Element::kSpectrumList},
+      {"chromatogramList", Element::kChromatogramList},
+      {"spectrum", Element::kSpectrum},
+      {"chromatogram", Element::kChromatogram},
+      {"scanList", Element::kScanList},
+      {"scan", Element::kScan},
+      {"precursorList", Element::kPrecursorList},
+      {"precursor", Element::kPrecursor},
+      {"isolationWindow", Element::kIsolationWindow},
+      {"selectedIonList", Element::kSelectedIonList},
+      {"selectedIon", Element::kSelectedIon},
+      {"binaryDataArrayList", Element::kBinaryDataArrayList},
+      {"binaryDataArray", Element::kBinaryDataArray},
+      {"binary", Element::kBinary},
+      {"cvParam", Element::kCvParam},
+      {"referenceableParamGroupRef", Element::kReferenceableParamGroupRef},
+  };
+  return names;
+}
+
+Element ElementOf(const XML_Char* name) {
+  const auto& names = ElementNames();
+  const auto found = names.find(std::string_view(name));
+  return found == names.end() ? Element::kOther : found->second;
+}
+
+const XML_Char* Attribute(const XML_Char** attributes, const char* name) {
+  for (; *attributes != nullptr; attributes += 2) {
+    if (std::strcmp(attributes[0], name) == 0) return attributes[1];
+  }
+  return nullptr;
+}
+
+/// A cvParam as the reader needs it.
+struct Param {
+  std::string accession;
+  std::string name;
+  std::string value;
+  std::string unitAccession;
+  bool hasValue = false;
+};
+
+bool ParseDouble(const std::string& text, double& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r')) {
+    ++begin;
+  }
+  while (end != begin &&
+         (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) {
+    --end;
+  }
+  if (begin != end && *begin == '+') ++begin;
+  const auto [ptr, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && ptr == end && begin != end;
+}
+
+bool ParseCount(const XML_Char* text, std::size_t& value) {
+  if (text == nullptr) return false;
+  const char* end = text + std::strlen(text);
+  const auto [ptr, error] = std::from_chars(text, end, value);
+  return error == std::errc() && ptr == end && text != end;
+}
+
+/// Where an array's element bytes are read from, little-endian as mzML stores them.
+template <typename T>
+void ConvertElements(const unsigned char* bytes, std::size_t count, std::vector<double>& out) {
+  out.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    T element;
+    std::memcpy(&element, bytes + i * sizeof(T), sizeof(T));
+    out[i] = static_cast<double>(element);
+  }
+}
+
+static_assert(sizeof(float) == 4 && sizeof(double) == 8, "mzML arrays are IEEE binary32/64");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the mzML array code reads and writes little-endian bytes as the machine's own"
+#endif
+
+}  // namespace
+
+bool LooksLikeMzml(std::string_view head) {
+  head = head.substr(0, std::min(head.size(), kHeadLimit));
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (head.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    head.remove_prefix(kByteOrderMark.size());
+  if (head.substr(0, 5) != "<?xml") return false;
+  std::size_t i = head.find("?>");
+  if (i == std::string_view::npos) return false;
+  i += 2;
+  while (i < head.size()) {
+    const char c = head[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (head.substr(i, 4) == "<!--") {
+      const std::size_t end = head.find("-->", i + 4);
+      if (end == std::string_view::npos) return false;
+      i = end + 3;
+      continue;
+    }
+    if (head.substr(i, 2) == "<?") {
+      const std::size_t end = head.find("?>", i + 2);
+      if (end == std::string_view::npos) return false;
+      i = end + 2;
+      continue;
+    }
+    const std::string_view rest = head.substr(i);
+    for (std::string_view root : {std::string_view("<mzML"), std::string_view("<indexedmzML")}) {
+      if (rest.substr(0, root.size()) == root && rest.size() > root.size()) {
+        const char after = rest[root.size()];
+        if (after == ' ' || after == '>' || after == '\t' || after == '\r' || after == '\n') {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+struct MzmlReader::Impl {
+  Impl(ByteSource& input, std::string fileName) : source(input), name(std::move(fileName)) {
+    parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr) throw std::bad_alloc();
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &Impl::OnStart, &Impl::OnEnd);
+  }
+  ~Impl() { XML_ParserFree(parser); }
+
+  // ---- input and the bytes kept ----
+  ByteSource& source;
+  std::string name;
+  XML_Parser parser;
+  bool suspended = false;
+  bool inputEnded = false;
+  std::uint64_t fed = 0;  // bytes handed to expat so far
+  std::string window;     // the bytes of the file from windowBegin on
+  std::uint64_t windowBegin = 0;
+  bool keepBytes = true;  // false after </mzML>: nobody needs the rest
+  MzmlWriter* writer = nullptr;
+
+  // ---- document ----
+  detail::MzmlDocumentFacts facts;
+  bool rootSeen = false;
+  std::vector<Element> stack;
+  std::map<std::string, std::vector<Param>, std::less<>> paramGroups;
+  std::vector<Param>* currentGroup = nullptr;
+  std::string currentDataProcessing;
+  std::uint64_t processingMethodBegin = 0;
+  std::uint64_t processingMethodOrder = 0;
+
+  // ---- the record being read ----
+  MzmlRecord* record = nullptr;
+  bool inRecord = false;
+  bool recordReady = false;
+  std::size_t scanCount = 0;
+  std::vector<std::string> arrayTexts;    // the base64 text of each array of the record
+  std::vector<std::size_t> arrayLengths;  // each array's arrayLength, or npos
+  std::vector<std::size_t> encodedLengths;
+  struct ArrayTerms {
+    bool precisionSet = false;
+    bool kindSet = false;
+    std::string numpress;  // the numpress term, when the array has one
+    std::string unsupportedPrecision;
+  };
+  std::vector<ArrayTerms> arrayTerms;
+  std::string lastRecordName;  // for messages about what follows a record
+
+  // ---- the record handed out last, not yet given to the writer ----
+  bool pendingUnwritten = false;
+  MzmlRecordKind pendingKind = MzmlRecordKind::kSpectrum;
+  std::string pendingId;
+  MzmlSpan pendingElement;
+
+  // ---- an error raised inside a handler, thrown once expat has returned ----
+  std::exception_ptr failure;
+  std::string dataFailure;
+
+  // ---- decoding buffers, kept between records ----
+  std::vector<unsigned char> decoded;
+  std::vector<unsigned char> inflated;
+
+  // ------------------------------------------------------------------------------------------
+  std::uint64_t Offset(XML_Index index) const {
+    if constexpr (sizeof(XML_Index) >= sizeof(std::uint64_t)) {
+      return static_cast<std::uint64_t>(index);
+    } else {
+      // A 32-bit expat position: the event lies within the bytes fed, so the full position is
+      // the latest one at or below `fed` with these low 32 bits.
+      constexpr std::uint64_t kWrap = std::uint64_t{1} << 32;
+      const std::uint64_t low = static_cast<std::uint32_t>(index);
+      std::uint64_t full = (fed & ~(kWrap - 1)) | low;
+      if (full > fed) full -= kWrap;
+      return full;
+    }
+  }
+  MzmlSpan CurrentEvent() const {
+    const std::uint64_t begin = Offset(XML_GetCurrentByteIndex(parser));
+    return {begin, begin + static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser))};
+  }
+
+  std::string RecordName() const {
+    if (record == nullptr) return "a record";
+    const char* kind = record->kind == MzmlRecordKind::kSpectrum ? "spectrum" : "chromatogram";
+    return std::string(kind) + " '" + record->id + "' (index " + std::to_string(record->index) +
+           ")";
+  }
+  /// Raises a fault of the file from inside a handler: expat stops, and Parse throws it.
+  void Fail(const std::string& problem) {
+    if (dataFailure.empty() && !failure) dataFailure = problem;
+    XML_StopParser(parser, XML_FALSE);
+  }
+  [[noreturn]] void ThrowInRecord(const std::string& problem) const {
+    throw DataError(name + ": " + RecordName() + ": " + problem);
+  }
+
+  // ---- handlers: never let an exception through expat's C frames ----
+  static void XMLCALL OnStart(void* user, const XML_Char* element, const XML_Char** attributes) {
+    auto* self = static_cast<Impl*>(user);
+    try {
+      self->Start(element, attributes);
+    } catch (...) {
+      self->failure = std::current_exception();
+      XML_StopParser(self->parser, XML_FALSE);
+    }
+  }
+  static void XMLCALL OnEnd(void* user, const XML_Char* element) {
+    auto* self = static_cast<Impl*>(user);
+    try {
+      self->End(element);
+    } catch (...) {
+      self->failure = std::current_exception();
+      XML_StopParser(self->parser, XML_FALSE);
+    }
+  }
+  static void XMLCALL OnText(void* user, const XML_Char* text, int length) {
+    auto* self = static_cast<Impl*>(user);
+    try {
+      self->arrayTexts.back().append(text, static_cast<std::size_t>(length));
+    } catch (...) {
+      self->failure = std::current_exception();
+      XML_StopParser(self->parser, XML_FALSE);
+    }
+  }
+
+  Element Parent(std::size_t up = 1) const {
+    return stack.size() > up ? stack[stack.size() - 1 - up] : Element::kOther;
+  }
+
+  void Mark(detail::MzmlMarkKind kind, MzmlSpan span) {
+    if (writer == nullptr) return;
+    facts.marks.push_back({kind, span, {}, 0});
+  }
+
+  void Start(const XML_Char* elementName, const XML_Char** attributes) {
+    const Element element = ElementOf(elementName);
+    // Pushed first: expat may still report the end of an element whose start failed.
+    stack.push_back(element);
+    if (!rootSeen) {
+      rootSeen = true;
+      if (element != Element::kMzml && element != Element::kIndexedMzml) {
+        Fail(std::string("not an mzML file (its root element is '") + elementName + "')");
+        return;
+      }
+      facts.indexed = element == Element::kIndexedMzml;
+    }
+    switch (element) {
+      case Element::kCv: {
+        const XML_Char* id = Attribute(attributes, "id");
+        const XML_Char* uri = Attribute(attributes, "URI");
+        if (id != nullptr && uri != nullptr) {
+          const std::string_view location(uri);
+          if (location.find("psi-ms") != std::string_view::npos) facts.psiMsCv = id;
+          if (location.find("unit.obo") != std::string_view::npos) facts.unitCv = id;
+        }
+        break;
+      }
+      case Element::kReferenceableParamGroup: {
+        const XML_Char* id = Attribute(attributes, "id");
+        currentGroup = &paramGroups[id != nullptr ? id : ""];
+        break;
+      }
+      case Element::kSoftware:
+      case Element::kDataProcessing: {
+        const XML_Char* id = Attribute(attributes, "id");
+        if (id != nullptr) facts.ids.insert(id);
+        if (element == Element::kDataProcessing) currentDataProcessing = id != nullptr ? id : "";
+        break;
+      }
+      case Element::kProcessingMethod: {
+        processingMethodBegin = CurrentEvent().begin;
+        std::size_t order = 0;
+        processingMethodOrder = ParseCount(Attribute(attributes, "order"), order) ? order : 0;
+        break;
+      }
+      case Element::kSoftwareList:
+        Mark(detail::MzmlMarkKind::kSoftwareListStart, CurrentEvent());
+        break;
+      case Element::kDataProcessingList:
+        Mark(detail::MzmlMarkKind::kDataProcessingListStart, CurrentEvent());
+        break;
+      case Element::kSpectrumList:
+        Mark(detail::MzmlMarkKind::kSpectrumListStart, CurrentEvent());
+        break;
+      case Element::kChromatogramList:
+        Mark(detail::MzmlMarkKind::kChromatogramListStart, CurrentEvent());
+        break;
+      case Element::kSpectrum:
+      case Element::kChromatogram:
+        StartRecord(element, attributes);
+        break;
+      case Element::kScan:
+        if (inRecord && Parent() == Element::kScanList) ++scanCount;
+        break;
+      case Element::kPrecursor:
+        if (inRecord && record->kind == MzmlRecordKind::kSpectrum &&
+            Parent() == Element::kPrecursorList) {
+          record->precursors.emplace_back();
+        }
+        break;
+      case Element::kBinaryDataArrayList:
+        if (inRecord) record->arrayListStart = CurrentEvent();
+        break;
+      case Element::kBinaryDataArray:
+        if (inRecord) StartArray(attributes);
+        break;
+      case Element::kBinary:
+        if (inRecord && Parent() == Element::kBinaryDataArray) {
+          const MzmlSpan tag = CurrentEvent();
+          record->arrays.back().binaryText = {tag.end, tag.end};
+          XML_SetCharacterDataHandler(parser, &Impl::OnText);
+        }
+        break;
+      case Element::kCvParam:
+        OnParam(ReadParam(attributes), CurrentEvent(), true);
+        break;
+      case Element::kReferenceableParamGroupRef: {
+        const XML_Char* ref = Attribute(attributes, "ref");
+        const auto group = paramGroups.find(std::string_view(ref != nullptr ? ref : ""));
+        if (group == paramGroups.end()) {
+          Fail(std::string("a referenceableParamGroupRef names the unknown group '") +
+               (ref != nullptr ? ref : "") + "'");
+          return;
+        }
+        // The group's parameters count as the referring element's own, without a place to
+        // change them.
+        const std::vector<Param> params = group->second;
+        for (const Param& param : params) OnParam(param, {}, false);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  static Param ReadParam(const XML_Char** attributes) {
+    Param param;
+    for (; *attributes != nullptr; attributes += 2) {
+      const char* key = attributes[0];
+      if (std::strcmp(key, "accession") == 0) {
+        param.accession = attributes[1];
+      } else if (std::strcmp(key, "name") == 0) {
+        param.name = attributes[1];
+      } else if (std::strcmp(key, "value") == 0) {
+        param.value = attributes[1];
+        param.hasValue = true;
+      } else if (std::strcmp(key, "unitAccession") == 0) {
+        param.unitAccession = attributes[1];
+      }
+    }
+    return param;
+  }
+
+  void StartRecord(Element element, const XML_Char** attributes) {
+    if (inRecord || record == nullptr) {
+      Fail("a spectrum or chromatogram inside another");
+      return;
+    }
+    inRecord = true;
+    scanCount = 0;
+    arrayTexts.clear();
+    arrayLengths.clear();
+    encodedLengths.clear();
+    arrayTerms.clear();
+    MzmlRecord& r = *record;
+    r.kind =
+        element == Element::kSpectrum ? MzmlRecordKind::kSpectrum : MzmlRecordKind::kChromatogram;
+    const XML_Char* id = Attribute(attributes, "id");
+    r.id = id != nullptr ? id : "";
+    std::size_t index = 0;
+    r.index = ParseCount(Attribute(attributes, "index"), index) ? index : 0;
+    const XML_Char* lengthText = Attribute(attributes, "defaultArrayLength");
+    std::size_t length = 0;
+    if (!ParseCount(lengthText, length)) {
+      Fail(RecordName() + ": its defaultArrayLength '" + (lengthText != nullptr ? lengthText : "") +
+           "' is not a count");
+      return;
+    }
+    r.defaultArrayLength = length;
+    r.element = CurrentEvent();
+    r.arrayListStart = {};
+  }
+
+  void StartArray(const XML_Char** attributes) {
+    MzmlBinaryArray& array = record->arrays.emplace_back();
+    array.startTag = CurrentEvent();
+    arrayTexts.emplace_back();
+    arrayTerms.emplace_back();
+    std::size_t length = std::string::npos;
+    const XML_Char* lengthText = Attribute(attributes, "arrayLength");
+    if (lengthText != nullptr && !ParseCount(lengthText, length)) {
+      Fail(RecordName() + ": an arrayLength '" + lengthText + "' that is not a count");
+      return;
+    }
+    arrayLengths.push_back(length);
+    std::size_t encoded = std::string::npos;
+    const XML_Char* encodedText = Attribute(attributes, "encodedLength");
+    if (encodedText != nullptr && !ParseCount(encodedText, encoded)) {
+      Fail(RecordName() + ": an encodedLength '" + encodedText + "' that is not a count");
+      return;
+    }
+    encodedLengths.push_back(encoded);
+  }
+
+  /// A cvParam of the current element (`editable`: stated there, at `tag`; else from a group).
+  void OnParam(const Param& param, MzmlSpan tag, bool editable) {
+    // The element that holds the cvParam or the referenceableParamGroupRef.
+    const Element owner = Parent();
+    if (owner == Element::kReferenceableParamGroup && currentGroup != nullptr) {
+      currentGroup->push_back(param);
+      return;
+    }
+    if (!inRecord) return;
+    MzmlRecord& r = *record;
+    switch (owner) {
+      case Element::kSpectrum:
+      case Element::kChromatogram:
+        if (param.accession == MzmlTerms::kMsLevel) {
+          std::size_t level = 0;
+          if (ParseCount(param.value.c_str(), level) &&
+              level <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            r.msLevel = static_cast<int>(level);
+          }
+        }
+        break;
+      case Element::kScan:
+        if (scanCount == 1 && param.accession == MzmlTerms::kScanStartTime) {
+          double time = 0.0;
+          if (!ParseDouble(param.value, time)) {
+            Fail(RecordName() + ": its scan start time '" + param.value + "' is not a number");
+            return;
+          }
+          const bool minutes = param.unitAccession == MzmlTerms::kUnitMinute ||
+                               param.unitAccession == MzmlTerms::kUnitMinuteMs;
+          r.retentionTimeSeconds = minutes ? time * MzmlTerms::kSecondsPerMinute : time;
+        }
+        break;
+      case Element::kSelectedIon:
+      case Element::kIsolationWindow:
+        if (!r.precursors.empty() && editable) OnPrecursorParam(owner, param, tag);
+        break;
+      case Element::kBinaryDataArray:
+        OnArrayParam(param);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void OnPrecursorParam(Element owner, const Param& param, MzmlSpan tag) {
+    const bool selected =
+        owner == Element::kSelectedIon && Parent(2) == Element::kSelectedIonList &&
+        Parent(3) == Element::kPrecursor && param.accession == MzmlTerms::kSelectedIonMz;
+    const bool target = owner == Element::kIsolationWindow && Parent(2) == Element::kPrecursor &&
+                        param.accession == MzmlTerms::kIsolationWindowTarget;
+    if (!selected && !target) return;
+    MzmlValue value;
+    if (!ParseDouble(param.value, value.value)) {
+      Fail(RecordName() + ": its " + param.name + " '" + param.value + "' is not a number");
+      return;
+    }
+    value.asRead = value.value;
+    value.tag = tag;
+    MzmlPrecursor& precursor = record->precursors.back();
+    if (selected) {
+      precursor.selectedIonMz.push_back(value);
+    } else {
+      precursor.isolationTarget = value;
+    }
+  }
+
+  void OnArrayParam(const Param& param) {
+    MzmlBinaryArray& array = record->arrays.back();
+    ArrayTerms& terms = arrayTerms.back();
+    const std::string& a = param.accession;
+    if (a == MzmlTerms::kFloat32 || a == MzmlTerms::kFloat64 || a == MzmlTerms::kInt32 ||
+        a == MzmlTerms::kInt64) {
+      array.precision = a == MzmlTerms::kFloat32   ? MzmlPrecision::kFloat32
+                        : a == MzmlTerms::kFloat64 ? MzmlPrecision::kFloat64
+                        : a == MzmlTerms::kInt32   ? MzmlPrecision::kInt32
+                                                   : MzmlPrecision::kInt64;
+      terms.precisionSet = true;
+      return;
+    }
+    if (a == MzmlTerms::kFloat16) {
+      terms.unsupportedPrecision = param.name.empty() ? a : param.name + " (" + a + ")";
+      return;
+    }
+    if (a == MzmlTerms::kZlib) {
+      array.compression = MzmlCompression::kZlib;
+      return;
+    }
+    if (a == MzmlTerms::kNoCompression) return;
+    for (const char* numpress : MzmlTerms::kNumpressTerms) {
+      if (a == numpress) {
+        terms.numpress = param.name.empty() ? a : param.name + " (" + a + ")";
+        return;
+      }
+    }
+    if (terms.kindSet) return;
+    terms.kindSet = true;
+    array.unitAccession = param.unitAccession;
+    if (a == MzmlTerms::kMzArray) {
+      array.kind = MzmlArrayKind::kMz;
+    } else if (a == MzmlTerms::kIntensityArray) {
+      array.kind = MzmlArrayKind::kIntensity;
+    } else if (a == MzmlTerms::kTimeArray) {
+      array.kind = MzmlArrayKind::kTime;
+    } else if (a == MzmlTerms::kNonStandardArray) {
+      array.kind = param.value == MzmlTerms::kFlightTimeArrayName ? MzmlArrayKind::kFlightTime
+                                                                  : MzmlArrayKind::kOther;
+      array.name = param.value;
+      return;
+    }
+    array.name = param.name.empty() ? a : param.name;
+  }
+
+  void End(const XML_Char* /*elementName*/) {
+    if (stack.empty()) return;
+    const Element element = stack.back();
+    switch (element) {
+      case Element::kReferenceableParamGroup:
+        currentGroup = nullptr;
+        break;
+      case Element::kProcessingMethod:
+        if (writer != nullptr) {
+          detail::MzmlMark mark{detail::MzmlMarkKind::kProcessingMethod,
+                                {processingMethodBegin, CurrentEvent().end},
+                                currentDataProcessing,
+                                processingMethodOrder};
+          facts.marks.push_back(std::move(mark));
+        }
+        break;
+      case Element::kSoftwareList:
+        Mark(detail::MzmlMarkKind::kSoftwareListEnd, CurrentEvent());
+        break;
+      case Element::kDataProcessingList:
+        Mark(detail::MzmlMarkKind::kDataProcessingListEnd, CurrentEvent());
+        break;
+      case Element::kRun:
+        Mark(detail::MzmlMarkKind::kRunEnd, CurrentEvent());
+        break;
+      case Element::kMzml:
+        Mark(detail::MzmlMarkKind::kMzmlEnd, CurrentEvent());
+        keepBytes = false;
+        break;
+      case Element::kBinary:
+        if (inRecord && Parent() == Element::kBinaryDataArray) {
+          XML_SetCharacterDataHandler(parser, nullptr);
+          // For <binary/> the end event has no bytes of its own and stands where the tag ends.
+          const MzmlSpan tag = CurrentEvent();
+          MzmlSpan& text = record->arrays.back().binaryText;
+          text.end = std::max(text.begin, tag.begin);
+        }
+        break;
+      case Element::kSpectrum:
+      case Element::kChromatogram:
+        if (inRecord) {
+          record->element.end = CurrentEvent().end;
+          inRecord = false;
+          recordReady = true;
+          XML_StopParser(parser, XML_TRUE);
+        }
+        break;
+      default:
+        break;
+    }
+    stack.pop_back();
+  }
+
+  // ---- driving expat ----
+  /// Parses on until a record is complete or the document has ended.
+  void ParseMore() {
+    XML_Status status;
+    if (suspended) {
+      status = XML_ResumeParser(parser);
+    } else {
+      if (inputEnded) {
+        facts.ended = true;
+        return;
+      }
+      void* buffer = XML_GetBuffer(parser, static_cast<int>(kReadChunk));
+      if (buffer == nullptr) throw std::bad_alloc();
+      // Whole blocks, however the source splits its reads: expat's view of the input (and so
+      // where it reports a fault) does not depend on them.
+      std::size_t count = 0;
+      while (count < kReadChunk) {
+        const std::size_t got = source.Read(static_cast<char*>(buffer) + count, kReadChunk - count);
+        if (got == 0) break;
+        count += got;
+      }
+      if (keepBytes) window.append(static_cast<const char*>(buffer), count);
+      if (!keepBytes && window.empty()) windowBegin = fed + count;
+      fed += count;
+      inputEnded = count == 0;
+      status = XML_ParseBuffer(parser, static_cast<int>(count), inputEnded ? XML_TRUE : XML_FALSE);
+    }
+    suspended = status == XML_STATUS_SUSPENDED;
+    if (status == XML_STATUS_ERROR) ThrowParseFailure();
+    if (status == XML_STATUS_OK && inputEnded) facts.ended = true;
+  }
+
+  [[noreturn]] void ThrowParseFailure() {
+    if (failure) std::rethrow_exception(failure);
+    const std::string where = inRecord                  ? "in " + RecordName()
+                              : !lastRecordName.empty() ? "after " + lastRecordName
+                                                        : "before the first spectrum";
+    if (!dataFailure.empty()) {
+      throw DataError(name + ": " + dataFailure);
+    }
+    const XML_Error code = XML_GetErrorCode(parser);
+    if (inputEnded && (code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
+                       code == XML_ERROR_PARTIAL_CHAR)) {
+      if (!rootSeen) throw DataError(name + ": not an mzML file (it holds no XML element)");
+      throw DataError(name + ": the file ends " + where + ", before the document does (truncated)");
+    }
+    throw DataError(name + ": the XML is damaged " + where + ": " + XML_ErrorString(code) +
+                    " (line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+                    std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ")");
+  }
+
+  // ---- decoding a record's arrays ----
+  void DecodeArrays() {
+    MzmlRecord& r = *record;
+    for (std::size_t i = 0; i < r.arrays.size(); ++i) {
+      MzmlBinaryArray& array = r.arrays[i];
+      const ArrayTerms& terms = arrayTerms[i];
+      const std::string label =
+          array.name.empty() ? "binary data array " + std::to_string(i + 1) : "the " + array.name;
+      if (!terms.numpress.empty()) {
+        ThrowInRecord(label + " is in the numpress encoding " + terms.numpress +
+                      ", which this program does not read; convert the file to zlib or no "
+                      "compression first");
+      }
+      if (!terms.unsupportedPrecision.empty()) {
+        ThrowInRecord(label + " has the precision " + terms.unsupportedPrecision +
+                      ", which this program does not read");
+      }
+      if (!terms.precisionSet) {
+        ThrowInRecord(label + " states no precision (32-bit or 64-bit float, or an integer type)");
+      }
+      const std::string& text = arrayTexts[i];
+      const std::size_t textLength = Base64TextLength(text);
+      if (encodedLengths[i] != std::string::npos && encodedLengths[i] != textLength) {
+        ThrowInRecord(label + " has encodedLength " + std::to_string(encodedLengths[i]) +
+                      ", but its base64 text is " + std::to_string(textLength) +
+                      " characters long");
+      }
+      if (!DecodeBase64(text, decoded)) ThrowInRecord(label + " is not valid base64");
+      const std::vector<unsigned char>* bytes = &decoded;
+      if (array.compression == MzmlCompression::kZlib) {
+        if (!InflateZlib(decoded, inflated)) {
+          ThrowInRecord(label + " does not inflate: its zlib data is damaged");
+        }
+        bytes = &inflated;
+      }
+      const std::size_t elementBytes = ElementBytes(array.precision);
+      const std::size_t expected =
+          arrayLengths[i] != std::string::npos ? arrayLengths[i] : r.defaultArrayLength;
+      if (bytes->size() % elementBytes != 0 || bytes->size() / elementBytes != expected) {
+        const std::string count = bytes->size() % elementBytes != 0
+                                      ? std::to_string(bytes->size()) +
+                                            " bytes, not a whole number of " +
+                                            std::to_string(elementBytes) + "-byte values"
+                                      : std::to_string(bytes->size() / elementBytes) + " values";
+        const std::string stated =
+            arrayLengths[i] != std::string::npos
+                ? "its arrayLength is " + std::to_string(arrayLengths[i])
+                : "the defaultArrayLength is " + std::to_string(r.defaultArrayLength);
+        ThrowInRecord(label + " holds " + count + ", but " + stated);
+      }
+      switch (array.precision) {
+        case MzmlPrecision::kFloat32:
+          ConvertElements<float>(bytes->data(), expected, array.values);
+          break;
+        case MzmlPrecision::kFloat64:
+          ConvertElements<double>(bytes->data(), expected, array.values);
+          break;
+        case MzmlPrecision::kInt32:
+          ConvertElements<std::int32_t>(bytes->data(), expected, array.values);
+          break;
+        case MzmlPrecision::kInt64:
+          ConvertElements<std::int64_t>(bytes->data(), expected, array.values);
+          break;
+      }
+    }
+  }
+
+  // ---- the bytes kept ----
+  void DropBytesBefore(std::uint64_t position) {
+    if (position <= windowBegin) return;
+    const std::uint64_t drop = std::min<std::uint64_t>(position - windowBegin, window.size());
+    window.erase(0, static_cast<std::size_t>(drop));
+    windowBegin += drop;
+  }
+};
+
+std::size_t ElementBytes(MzmlPrecision precision) {
+  switch (precision) {
+    case MzmlPrecision::kFloat32:
+    case MzmlPrecision::kInt32:
+      return 4;
+    case MzmlPrecision::kFloat64:
+    case MzmlPrecision::kInt64:
+      return 8;
+  }
+  return 8;
+}
+
+MzmlBinaryArray* MzmlRecord::FindArray(MzmlArrayKind arrayKind) {
+  for (MzmlBinaryArray& array : arrays) {
+    if (array.kind == arrayKind) return &array;
+  }
+  return nullptr;
+}
+
+const MzmlBinaryArray* MzmlRecord::FindArray(MzmlArrayKind arrayKind) const {
+  for (const MzmlBinaryArray& array : arrays) {
+    if (array.kind == arrayKind) return &array;
+  }
+  return nullptr;
+}
+
+MzmlBinaryArray& MzmlRecord::AddArray(MzmlArrayKind arrayKind, MzmlPrecision precision,
+                                      MzmlCompression compression) {
+  MzmlBinaryArray array;
+  array.kind = arrayKind;
+  array.precision = precision;
+  array.compression = compression;
+  array.added = true;
+  array.replaced = true;
+  if (arrayKind == MzmlArrayKind::kFlightTime) {
+    array.name = MzmlTerms::kFlightTimeArrayName;
+    array.unitAccession = MzmlTerms::kUnitNanosecond;
+  } else {
+    array.name = "m/z array";
+    array.unitAccession = MzmlTerms::kUnitMz;
+  }
+  return arrays.emplace_back(std::move(array));
+}
+
+MzmlReader::MzmlReader(ByteSource& source, std::string name)
+    : m_impl(std::make_unique<Impl>(source, std::move(name))) {}
+
+MzmlReader::~MzmlReader() = default;
+
+bool MzmlReader::Next(MzmlRecord& record) {
+  Impl& impl = *m_impl;
+  if (impl.pendingUnwritten && impl.writer != nullptr) {
+    impl.writer->WriteUnchanged(impl.pendingKind, impl.pendingId, impl.pendingElement);
+  }
+  impl.pendingUnwritten = false;
+  impl.DropBytesBefore(impl.writer != nullptr ? impl.writer->InputWritten()
+                                              : impl.pendingElement.end);
+  record = MzmlRecord();
+  impl.record = &record;
+  while (!impl.recordReady && !impl.facts.ended) impl.ParseMore();
+  if (!impl.recordReady) {
+    impl.record = nullptr;
+    return false;
+  }
+  impl.recordReady = false;
+  impl.DecodeArrays();
+  impl.lastRecordName = impl.RecordName();
+  impl.pendingUnwritten = true;
+  impl.pendingKind = record.kind;
+  impl.pendingId = record.id;
+  impl.pendingElement = record.element;
+  return true;
+}
+
+bool MzmlReader::NextSpectrum(MzmlRecord& spectrum) {
+  while (Next(spectrum)) {
+    if (spectrum.kind == MzmlRecordKind::kSpectrum) return true;
+  }
+  return false;
+}
+
+bool MzmlReader::Indexed() const { return m_impl->facts.indexed; }
+
+const std::string& MzmlReader::Name() const { return m_impl->name; }
+
+detail::MzmlDocumentFacts& MzmlReader::Facts() { return m_impl->facts; }
+
+std::string_view MzmlReader::Bytes(MzmlSpan span) const {
+  const Impl& impl = *m_impl;
+  assert(span.begin >= impl.windowBegin && span.end <= impl.windowBegin + impl.window.size() &&
+         "the writer asks only for bytes the reader still holds");
+  return std::string_view(impl.window)
+      .substr(static_cast<std::size_t>(span.begin - impl.windowBegin),
+              static_cast<std::size_t>(span.end - span.begin));
+}
+
+std::string_view MzmlReader::BytesBefore(std::uint64_t position, std::size_t most) const {
+  const Impl& impl = *m_impl;
+  const std::uint64_t held = position > impl.windowBegin ? position - impl.windowBegin : 0;
+  const std::uint64_t count = std::min<std::uint64_t>(held, most);
+  return Bytes({position - count, position});
+}
+
+void MzmlReader::Attach(MzmlWriter* writer) { m_impl->writer = writer; }
+
+void MzmlReader::RecordWritten() { m_impl->pendingUnwritten = false; }
+
+}  // namespace Tavix::Host
