@@ -176,17 +176,22 @@ void BM_Calibrate_vs_ParsePeaks(benchmark::State& state) {
 }
 BENCHMARK(BM_Calibrate_vs_ParsePeaks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+/// The peaks of the apply benchmarks and apply's arguments on them, apply run once; false (the
+/// benchmark skipped) when that fails.
+bool PrepareApply(benchmark::State& state, std::unique_ptr<GeneratedPeaks>& peaks,
+                  std::vector<std::string>& arguments) {
+  return Prepare(state, [&] {
+    peaks = std::make_unique<GeneratedPeaks>(kApplyPeakCount);
+    arguments = {"apply",   "--peaks", peaks->PeaksPath(), "--out",           peaks->OutPath(),
+                 "--model", "tof1",    "--constants",      ConstantsText(1.0)};
+    RunHostOrThrow(arguments);
+  });
+}
+
 void BM_Apply_vs_ParsePeaks(benchmark::State& state) {
   std::unique_ptr<GeneratedPeaks> peaks;
   std::vector<std::string> arguments;
-  if (!Prepare(state, [&] {
-        peaks = std::make_unique<GeneratedPeaks>(kApplyPeakCount);
-        arguments = {"apply",   "--peaks", peaks->PeaksPath(), "--out",           peaks->OutPath(),
-                     "--model", "tof1",    "--constants",      ConstantsText(1.0)};
-        RunHostOrThrow(arguments);
-      })) {
-    return;
-  }
+  if (!PrepareApply(state, peaks, arguments)) return;
   const std::string path = peaks->PeaksPath();
   // The floor reads the file as apply does, in chunks, keeping nothing.
   const auto parse = [&path] {
@@ -288,14 +293,7 @@ bool SameFileBytes(const std::string& a, const std::string& b) {
 void BM_Apply_vs_Floor(benchmark::State& state) {
   std::unique_ptr<GeneratedPeaks> peaks;
   std::vector<std::string> arguments;
-  if (!Prepare(state, [&] {
-        peaks = std::make_unique<GeneratedPeaks>(kApplyPeakCount);
-        arguments = {"apply",   "--peaks", peaks->PeaksPath(), "--out",           peaks->OutPath(),
-                     "--model", "tof1",    "--constants",      ConstantsText(1.0)};
-        RunHostOrThrow(arguments);
-      })) {
-    return;
-  }
+  if (!PrepareApply(state, peaks, arguments)) return;
   const std::string path = peaks->PeaksPath();
   const std::string floorOut = peaks->OutPath() + ".floor";
   // Before timing: the floor writes apply's file byte for byte.
