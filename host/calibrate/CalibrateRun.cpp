@@ -11,6 +11,7 @@
 #include "host/calibrate/LeaveOneOut.h"
 #include "host/calibrate/OffsetVoteWhileReading.h"
 #include "host/calibrate/StartSearch.h"
+#include "host/fit/StudentT.h"
 #include "host/fit/TimeLawFit.h"
 #include "host/fit/WeightedLawFit.h"
 #include "host/io/InputFile.h"
@@ -249,6 +250,42 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
           FormatFixed(worstMass, 2) + " (prediction leverage " + FormatFixed(worstLeverage, 1) +
           "): the table has calibrants beyond the peaks' range, or the ones at its "
           "end were excluded or unmatched; check them, or widen --match-ppm");
+    }
+  }
+  if (fit.Determined() && masses.size() > k + 1) {
+    // The end calibrants: each pins the law at its end, so that an error in it moves the law
+    // there by its leverage times the error while hiding its own residual.
+    const std::vector<double> leverages = fit.Leverages();
+    double squares = 0.0;
+    std::vector<double> residuals;
+    for (std::size_t i = 0; i < masses.size(); ++i) {
+      residuals.push_back((raws[i] - EvaluateTimeLaw(result.model, fit.Constants(), masses[i])) *
+                          usedScales[i]);
+      squares += residuals.back() * residuals.back();
+    }
+    const double dof = static_cast<double>(masses.size() - k);
+    const auto lowest =
+        static_cast<std::size_t>(std::min_element(masses.begin(), masses.end()) - masses.begin());
+    const auto highest =
+        static_cast<std::size_t>(std::max_element(masses.begin(), masses.end()) - masses.begin());
+    for (const std::size_t end : {lowest, highest}) {
+      const double leverage = leverages[end];
+      const std::string which = end == lowest ? "lowest" : "highest";
+      if (!(leverage > kCheckedEndLeverage) || dof <= 1.0) continue;
+      const double freedom = 1.0 - leverage;
+      const double others = std::sqrt(
+          std::max((squares - residuals[end] * residuals[end] / freedom) / (dof - 1.0), 0.0));
+      const double t =
+          std::fabs(residuals[end]) / (std::max(others, kSpreadFloorPpm) * std::sqrt(freedom));
+      const double limit = StudentTQuantile(kEndTailProbability, dof - 1.0);
+      if (t > limit) {
+        gates.push_back("the " + which + " used calibrant (m/z " + FormatFixed(masses[end], 2) +
+                        ", leverage " + FormatFixed(leverage, 2) +
+                        ") disagrees with the others' law (studentized error " + FormatFixed(t, 1) +
+                        ", beyond the two-sided " + FormatShortest(kEndTailProbability) +
+                        " limit): an outlier there moves the law without showing; check it, or "
+                        "add calibrants near it");
+      }
     }
   }
   if (!result.converged) {

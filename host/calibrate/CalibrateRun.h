@@ -143,6 +143,12 @@ inline constexpr double kExtrapolationLeverage = 1.0;
 /// random within the ±50 ppm window spread 29 ppm; outliers smeared over too few calibrants
 /// spread several ppm) ...
 inline constexpr double kLargestSpreadPpm = 5.0;
+/// ... an end calibrant (the lowest or highest used m/z) of leverage above this is checked harder
+/// than the outlier rule can (whose limit an error there must pass through a residual shrunk by 1 −
+/// h): its studentized error beyond the two-sided kEndTailProbability quantile of t refuses the
+/// calibration ...
+inline constexpr double kCheckedEndLeverage = 0.5;
+inline constexpr double kEndTailProbability = 0.05;
 /// ... or above this many times the spread of the trimmed fit's best-agreeing calibrants (the
 /// used ones then hold calibrants that the trimmed fit would have left out, and too few degrees
 /// of freedom remain to tell them apart) ...

@@ -200,6 +200,81 @@ std::string ExclusionReason(double errorPpm, const Judgement& judgement, double 
          " limit at " + FormatShortest(judgement.dof) + " degrees of freedom)";
 }
 
+/// The fit of the used points and every point's judgement under it.
+struct Verdict {
+  bool determined = false;
+  std::vector<double> constants;
+  std::vector<double> residuals;
+  double spreadPpm = kSpreadFloorPpm;
+  std::vector<Judgement> judgements;
+  std::size_t worstUsed = 0;          // the used point farthest beyond its limit, or n
+  std::vector<std::size_t> takeBack;  // excluded points within their limits, nearest first
+};
+
+Verdict Judge(const Problem& problem, const std::vector<bool>& used, const OutlierRule& rule,
+              std::size_t fewestUsed) {
+  const std::size_t n = used.size();
+  const std::size_t k = problem.constants;
+  Verdict verdict;
+  verdict.worstUsed = n;
+  const std::vector<std::size_t> rows = RowsOf(used);
+  const WeightedLawFit fit = FitRows(problem, rows);
+  if (!fit.Determined()) return verdict;
+  verdict.determined = true;
+  verdict.constants = fit.Constants();
+  verdict.residuals = Residuals(problem, verdict.constants);
+  const std::vector<double>& residuals = verdict.residuals;
+  const double dof = static_cast<double>(rows.size() - k);
+  double squares = 0.0;
+  for (const std::size_t i : rows) squares += residuals[i] * residuals[i];
+  const double variance = squares / dof;
+  verdict.spreadPpm = std::max(std::sqrt(variance), kSpreadFloorPpm);
+  verdict.judgements.assign(n, Judgement{});
+  if (!rule.rejectOutliers) return verdict;
+
+  const std::vector<double> leverages = fit.Leverages();
+  // One limit per degrees of freedom: every used point's, and every excluded point's.
+  const double usedLimit = dof > 1.0 ? StudentTQuantile(rule.tailProbability, dof - 1.0) : 0.0;
+  const double excludedLimit = StudentTQuantile(rule.tailProbability, dof);
+  double worstScore = 1.0;
+  for (std::size_t place = 0; place < rows.size(); ++place) {
+    const std::size_t i = rows[place];
+    Judgement& judgement = verdict.judgements[i];
+    const double freedom = 1.0 - leverages[place];
+    if (rows.size() <= fewestUsed || !(freedom > kSmallestFreedom) || dof <= 1.0) continue;
+    const double othersVariance =
+        (dof * variance - residuals[i] * residuals[i] / freedom) / (dof - 1.0);
+    const double othersSpread = std::max(std::sqrt(std::max(othersVariance, 0.0)), kSpreadFloorPpm);
+    judgement.dof = dof - 1.0;
+    judgement.spreadPpm = othersSpread / std::sqrt(freedom);
+    judgement.t = std::fabs(residuals[i]) / judgement.spreadPpm;
+    judgement.limit = usedLimit;
+    judgement.judged = true;
+    const double score = judgement.t / judgement.limit;
+    if (score > worstScore) {
+      worstScore = score;
+      verdict.worstUsed = i;
+    }
+  }
+  std::vector<std::pair<double, std::size_t>> within;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (used[j]) continue;
+    Judgement& judgement = verdict.judgements[j];
+    judgement.dof = dof;
+    judgement.spreadPpm =
+        verdict.spreadPpm *
+        std::sqrt(1.0 + fit.PredictionLeverage(problem.masses[j], problem.scales[j]));
+    judgement.t = std::fabs(residuals[j]) / judgement.spreadPpm;
+    judgement.limit = excludedLimit;
+    judgement.judged = true;
+    const double score = judgement.t / judgement.limit;
+    if (score <= 1.0) within.emplace_back(score, j);
+  }
+  std::sort(within.begin(), within.end());
+  for (const auto& [score, j] : within) verdict.takeBack.push_back(j);
+  return verdict;
+}
+
 }  // namespace
 
 RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
@@ -252,82 +327,43 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
 
   // The judgement, one change at a time, until the used set stays.
   const std::size_t mostChanges = 4 * n;
-  std::vector<double> constants;
-  double spreadPpm = kSpreadFloorPpm;
-  std::vector<Judgement> judgements(n);
-  std::vector<double> residuals;
+  Verdict verdict;
+  // Points whose taking back would push used points out: they stay excluded.
+  std::vector<bool> keptOut(n, false);
   for (std::size_t change = 0;; ++change) {
-    const std::vector<std::size_t> rows = RowsOf(used);
-    WeightedLawFit fit = FitRows(problem, rows);
-    if (!fit.Determined()) {
-      if (rows.size() == n) {
+    verdict = Judge(problem, used, rule, fewestUsed);
+    if (!verdict.determined) {
+      if (std::count(used.begin(), used.end(), true) == static_cast<std::ptrdiff_t>(n)) {
         throw DataError("the points do not determine " + what +
                         ": the fit is rank deficient (too few distinct reference masses)");
       }
       used.assign(n, true);  // the kept points do not determine the law: use every point
       continue;
     }
-    constants = fit.Constants();
-    residuals = Residuals(problem, constants);
-    const double dof = static_cast<double>(rows.size() - k);
-    double squares = 0.0;
-    for (const std::size_t i : rows) squares += residuals[i] * residuals[i];
-    const double variance = squares / dof;
-    spreadPpm = std::max(std::sqrt(variance), kSpreadFloorPpm);
     if (!rule.rejectOutliers || change >= mostChanges) break;
-
-    const std::vector<double> leverages = fit.Leverages();
-    // One limit per degrees of freedom: every used point's, and every excluded point's.
-    const double usedLimit = dof > 1.0 ? StudentTQuantile(rule.tailProbability, dof - 1.0) : 0.0;
-    const double excludedLimit = StudentTQuantile(rule.tailProbability, dof);
-    std::size_t worstUsed = n;
-    double worstScore = 1.0;
-    std::size_t bestExcluded = n;
-    double bestScore = 1.0;
-    for (std::size_t place = 0; place < rows.size(); ++place) {
-      const std::size_t i = rows[place];
-      Judgement& judgement = judgements[i];
-      judgement = Judgement{};
-      const double freedom = 1.0 - leverages[place];
-      if (rows.size() <= fewestUsed || !(freedom > kSmallestFreedom) || dof <= 1.0) continue;
-      const double othersVariance =
-          (dof * variance - residuals[i] * residuals[i] / freedom) / (dof - 1.0);
-      const double othersSpread =
-          std::max(std::sqrt(std::max(othersVariance, 0.0)), kSpreadFloorPpm);
-      judgement.dof = dof - 1.0;
-      judgement.spreadPpm = othersSpread / std::sqrt(freedom);
-      judgement.t = std::fabs(residuals[i]) / judgement.spreadPpm;
-      judgement.limit = usedLimit;
-      judgement.judged = true;
-      const double score = judgement.t / judgement.limit;
-      if (score > worstScore) {
-        worstScore = score;
-        worstUsed = i;
+    if (verdict.worstUsed < n) {
+      used[verdict.worstUsed] = false;
+      continue;
+    }
+    bool tookBack = false;
+    for (const std::size_t j : verdict.takeBack) {
+      if (keptOut[j]) continue;
+      std::vector<bool> trial = used;
+      trial[j] = true;
+      const Verdict tried = Judge(problem, trial, rule, fewestUsed);
+      if (tried.determined && tried.worstUsed == n) {
+        used = std::move(trial);
+        tookBack = true;
+        break;
       }
+      keptOut[j] = true;
     }
-    for (std::size_t j = 0; j < n; ++j) {
-      if (used[j]) continue;
-      Judgement& judgement = judgements[j];
-      judgement.dof = dof;
-      judgement.spreadPpm =
-          spreadPpm * std::sqrt(1.0 + fit.PredictionLeverage(problem.masses[j], problem.scales[j]));
-      judgement.t = std::fabs(residuals[j]) / judgement.spreadPpm;
-      judgement.limit = excludedLimit;
-      judgement.judged = true;
-      const double score = judgement.t / judgement.limit;
-      if (score <= 1.0 && (bestExcluded == n || score < bestScore)) {
-        bestScore = score;
-        bestExcluded = j;
-      }
-    }
-    if (worstUsed < n) {
-      used[worstUsed] = false;
-    } else if (bestExcluded < n) {
-      used[bestExcluded] = true;
-    } else {
-      break;
-    }
+    if (!tookBack) break;
   }
+  const std::vector<double>& constants = verdict.constants;
+  const std::vector<double>& residuals = verdict.residuals;
+  const std::vector<Judgement>& judgements = verdict.judgements;
+  const double spreadPpm = verdict.spreadPpm;
 
   RobustFit result;
   result.constants = constants;

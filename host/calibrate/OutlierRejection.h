@@ -62,7 +62,8 @@ struct RobustFit {
 /// studentized error (its residual / (s₍ᵢ₎ √(1 − hᵢ)), s₍ᵢ₎ the spread of the others) and an
 /// excluded point's prediction error (/ (s √(1 + h*))) are each measured against StudentTQuantile
 /// of rule.tailProbability at their degrees of freedom; the used point farthest beyond is excluded,
-/// else the excluded point farthest within is taken back. Never fewer than k + 2 used. Leaves
+/// else the excluded point nearest within is taken back, unless that pushes a used point
+/// beyond (it then stays excluded). Never fewer than k + 2 used. Leaves
 /// `calibration` at the returned constants. Throws DataError when the points do not determine
 /// the law (too few, rank deficient).
 RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,

@@ -10,6 +10,9 @@
 
 namespace Tavix::Host::Platform {
 
+/// How long opening a fifo waits for its reader before it says that it waits.
+inline constexpr std::chrono::milliseconds kFifoNoticeDelay{1000};
+
 /// Where the bytes of one output go, chosen when it is opened:
 /// - `-`: standard output, written as they come;
 /// - an existing character device, fifo or socket (a socket is connected to as a stream
@@ -23,16 +26,14 @@ namespace Tavix::Host::Platform {
 ///   write, execute), and its owner and group where the writer may give them; a file whose
 ///   owner changes loses its group and other write bits. A new file gets those of any new file
 ///   (0666 less the umask). The temporary file never gives anyone more than the final file.
-///   A file the writer may not write is refused, and so is another user's file in a sticky
-///   folder that anyone may write (the kernel's rule for such folders). When no temporary file
-///   can be made beside a file the writer may write, the file is written in place (emptied at
+///   A file the writer may not write is refused, and so is another user's file (or fifo) in a
+///   sticky folder that anyone may write (the kernel's rule for such folders). When no temporary
+///   file can be made beside a file the writer may write, the file is written in place (emptied at
 ///   the first write), with one note;
 /// - anything else (a folder, a block device) is refused.
 /// Every failure throws DataError naming the path and the system's reason. Until Commit, a
 /// replaced file is unchanged; Abandon, the destructor or an exit signal (ExitSignals.h) remove
 /// the temporary file. Notes go to the sink given (none: they are dropped), one line each.
-/// How long opening a fifo waits for its reader before it says that it waits.
-inline constexpr std::chrono::milliseconds kFifoNoticeDelay{1000};
 
 class OutputTarget {
  public:

@@ -57,9 +57,9 @@ std::string TemporaryName() {
 }
 
 /// A sticky folder that anyone may write (such as /tmp): there, the kernel follows a symbolic
-/// link only for its owner or the folder's, and opens another user's file for creation only
-/// for the folder's owner (fs.protected_symlinks, fs.protected_regular). Those rules hold here
-/// whatever the system's settings.
+/// link only for its owner or the folder's, and opens another user's file or fifo for creation
+/// only for the folder's owner (fs.protected_symlinks, fs.protected_regular,
+/// fs.protected_fifos). Those rules hold here whatever the system's settings.
 bool IsSharedStickyFolder(const struct stat& folder) {
   return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
 }
@@ -210,7 +210,14 @@ void OutputTarget::State::Resolve() {
       }
       return PrepareReplacement(&status, folderStatus);
     }
-    if (!S_ISLNK(status.st_mode)) return OpenInPlace(status);
+    if (!S_ISLNK(status.st_mode)) {
+      // The kernel opens another user's fifo there only without O_CREAT (fs.protected_fifos),
+      // which a shell's redirection does not do.
+      if (S_ISFIFO(status.st_mode) && IsProtectedFromUs(folderStatus, status)) {
+        Fail(path, "it belongs to another user, in a sticky folder that anyone may write");
+      }
+      return OpenInPlace(status);
+    }
     if (IsProtectedFromUs(folderStatus, status)) {
       Fail(path, "cannot follow the symbolic link '" + name +
                      "': it belongs to another user, in a sticky folder that anyone may write");

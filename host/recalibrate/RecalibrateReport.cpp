@@ -9,6 +9,7 @@
 #include "host/text/BufferedOutput.h"
 #include "host/text/JsonWriter.h"
 #include "host/text/NumberText.h"
+#include "host/text/TerminalText.h"
 #include "host/text/TextTable.h"
 
 namespace Tavix::Host {
@@ -84,15 +85,15 @@ std::string FormatRecalibrateText(const RecalibrateSummary& summary) {
   const Recalibration& r = summary.recalibration;
   std::ostringstream text;
   const std::size_t ms1 = summary.times.size();
-  text << "Recalibration of " << summary.runName << " with the lock masses of "
-       << summary.lockTableName << " (" << summary.locks.size() << " lock masses, "
-       << r.locksInRange << " within the run's m/z range)\n";
+  text << "Recalibration of " << EscapeForTerminal(summary.runName) << " with the lock masses of "
+       << EscapeForTerminal(summary.lockTableName) << " (" << summary.locks.size()
+       << " lock masses, " << r.locksInRange << " within the run's m/z range)\n";
   if (!r.failedGates.empty() && !summary.forced) {
-    text << "Not written: " << summary.outPath
+    text << "Not written: " << EscapeForTerminal(summary.outPath)
          << " (a quality gate failed, below; --force writes it anyway";
   } else {
-    text << "Written: " << summary.outPath << " (" << ms1 << " MS1 spectra, " << summary.msnSpectra
-         << " MSn spectra and " << summary.precursors
+    text << "Written: " << EscapeForTerminal(summary.outPath) << " (" << ms1 << " MS1 spectra, "
+         << summary.msnSpectra << " MSn spectra and " << summary.precursors
          << " precursor m/z corrected with their parent scan's model";
     if (summary.refusedValues > 0) {
       text << "; " << summary.refusedValues << " m/z values refused by the chain, kept as read";

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/ReferenceCalibration.h"
+#include "host/fit/WeightedLawFit.h"
 
 namespace Tavix::Host::Testing {
 namespace {
@@ -52,6 +53,31 @@ Acquisition MakeAcquisition(const AcquisitionSpec& spec) {
     const double observed = mass * (1.0 + spec.noisePpm * kPpm * draws.Normal());
     calibrantPeaks.push_back(TrueTime(spec.model, observed));
   }
+  acquisition.good.assign(spec.calibrants, true);
+  for (const PlantedOutlier& outlier : spec.outliers) {
+    const double mass = acquisition.referenceMasses[outlier.calibrant];
+    calibrantPeaks[outlier.calibrant] = TrueTime(spec.model, mass * (1.0 + outlier.ppm * kPpm));
+    acquisition.good[outlier.calibrant] = false;
+  }
+  // Missing calibrants: drawn after the noise, so that the others keep their peaks.
+  std::vector<bool> missing(spec.calibrants, false);
+  const auto missingCount = static_cast<std::size_t>(
+      std::lround(spec.missingShare * static_cast<double>(spec.calibrants)));
+  for (std::size_t chosen = 0; chosen < missingCount;) {
+    const auto i = static_cast<std::size_t>(draws.Uniform() * static_cast<double>(spec.calibrants));
+    if (missing[i]) continue;
+    missing[i] = true;
+    acquisition.good[i] = false;
+    ++chosen;
+  }
+  std::vector<double> isotopes;
+  if (spec.isotopePeaks) {
+    for (std::size_t i = 0; i < spec.calibrants; ++i) {
+      const double mass = acquisition.referenceMasses[i] + kSyntheticIsotopeSpacing;
+      isotopes.push_back(
+          TrueTime(spec.model, mass * (1.0 + spec.noisePpm * kPpm * draws.Normal())));
+    }
+  }
   std::vector<double> sortedPeaks = calibrantPeaks;
   std::sort(sortedPeaks.begin(), sortedPeaks.end());
   const double low = TrueTime(spec.model, kLowestCalibrantMass);
@@ -66,6 +92,7 @@ Acquisition MakeAcquisition(const AcquisitionSpec& spec) {
     if (near != sortedPeaks.end() && *near <= time * (1.0 + unresolvedTime)) continue;
     peaks.push_back(time);
   }
+  peaks.insert(peaks.end(), isotopes.begin(), isotopes.end());
   // Shuffle by a seeded Fisher-Yates, remembering where each calibrant's peak went.
   std::vector<std::size_t> origin(peaks.size());
   for (std::size_t i = 0; i < origin.size(); ++i) origin[i] = i;
@@ -74,11 +101,26 @@ Acquisition MakeAcquisition(const AcquisitionSpec& spec) {
     std::swap(peaks[i - 1], peaks[j]);
     std::swap(origin[i - 1], origin[j]);
   }
-  acquisition.peakRaws = peaks;
   acquisition.ownPeak.assign(spec.calibrants, kNoOwnPeak);
   for (std::size_t position = 0; position < origin.size(); ++position) {
     if (origin[position] < spec.calibrants) acquisition.ownPeak[origin[position]] = position;
   }
+  // The missing calibrants' peaks leave the list; the others' places are renumbered.
+  if (missingCount > 0) {
+    std::vector<double> kept;
+    std::vector<std::size_t> newPlace(peaks.size(), kNoOwnPeak);
+    for (std::size_t position = 0; position < peaks.size(); ++position) {
+      const bool gone = origin[position] < spec.calibrants && missing[origin[position]];
+      if (gone) continue;
+      newPlace[position] = kept.size();
+      kept.push_back(peaks[position]);
+    }
+    for (std::size_t i = 0; i < spec.calibrants; ++i) {
+      acquisition.ownPeak[i] = missing[i] ? kNoOwnPeak : newPlace[acquisition.ownPeak[i]];
+    }
+    peaks = std::move(kept);
+  }
+  acquisition.peakRaws = peaks;
   return acquisition;
 }
 
@@ -94,6 +136,18 @@ double RmsAgainstTruthPpm(TimeLawModel model, const std::vector<double>& constan
     sum += error * error;
   }
   return std::sqrt(sum / static_cast<double>(kTruthGridPoints));
+}
+
+double BestFitRmsPpm(TimeLawModel model, const Acquisition& acquisition) {
+  std::vector<double> raws;
+  std::vector<double> masses;
+  for (std::size_t i = 0; i < acquisition.referenceMasses.size(); ++i) {
+    if (!acquisition.good[i]) continue;
+    raws.push_back(acquisition.peakRaws[acquisition.ownPeak[i]]);
+    masses.push_back(acquisition.referenceMasses[i]);
+  }
+  const WeightedLawFit fit(model, raws, masses, PpmRowScales(model, TrueConstants(model), masses));
+  return RmsAgainstTruthPpm(model, fit.Constants());
 }
 
 }  // namespace Tavix::Host::Testing

@@ -21,12 +21,21 @@ const std::vector<double>& TrueConstants(TimeLawModel model);
 inline constexpr double kLowestCalibrantMass = 100.0;
 inline constexpr double kHighestCalibrantMass = 3000.0;
 
+/// A calibrant whose peak is planted this many ppm of m/z off.
+struct PlantedOutlier {
+  std::size_t calibrant;
+  double ppm;
+};
+
 struct AcquisitionSpec {
   TimeLawModel model = TimeLawModel::kTOF2;
   std::size_t calibrants = 30;  // evenly spread over [kLowestCalibrantMass, kHighestCalibrantMass]
   double noisePpm = 1.0;        // standard deviation of each peak's m/z error
   std::size_t unrelatedPeaks = 0;
   std::uint64_t seed = 1;
+  std::vector<PlantedOutlier> outliers;  // peaks moved off their m/z
+  bool isotopePeaks = false;             // every calibrant's 13C peak too, 1.00336 Da above
+  double missingShare = 0.0;             // this share of the calibrants (drawn) has no peak
 };
 
 inline constexpr std::size_t kNoOwnPeak = std::numeric_limits<std::size_t>::max();
@@ -34,13 +43,16 @@ inline constexpr std::size_t kNoOwnPeak = std::numeric_limits<std::size_t>::max(
 struct Acquisition {
   std::vector<double> referenceMasses;  // per calibrant
   std::vector<double> peakRaws;         // flight times, ns, in no particular order
-  std::vector<std::size_t> ownPeak;     // per calibrant: index of its peak in peakRaws
+  std::vector<std::size_t> ownPeak;     // per calibrant: index of its peak, kNoOwnPeak if missing
+  std::vector<bool> good;               // per calibrant: its own peak is there and not moved
 };
 
 /// Calibrant i has m_i = low + i (high - low) / (n - 1); its peak flies t(m_i (1 + noise ε_i)),
-/// ε_i Gaussian. Unrelated peaks fly at uniformly drawn times over the calibrants' range,
-/// except within kUnresolvedPpm of a calibrant's peak: an instrument of resolving power 50,000
-/// shows two peaks that close as one. All peaks are then shuffled.
+/// ε_i Gaussian, moved by a planted outlier's ppm; missing calibrants (drawn) have none, and with
+/// isotopePeaks each present calibrant also shows its 13C peak at m_i + 1.00336 (its own noise).
+/// Unrelated peaks fly at uniformly drawn times over the calibrants' range, except within
+/// kUnresolvedPpm of a calibrant's peak: an instrument of resolving power 50,000 shows two peaks
+/// that close as one. All peaks are then shuffled.
 Acquisition MakeAcquisition(const AcquisitionSpec& spec);
 
 /// m/z closer than this (relative, ppm) are one peak at resolving power 50,000.
@@ -53,6 +65,13 @@ double TrueTime(TimeLawModel model, double mass);
 /// against the true law: for each m, the m/z that `constants` give to the true flight time of m
 /// (by long-double bisection, independent of the host and module).
 double RmsAgainstTruthPpm(TimeLawModel model, const std::vector<double>& constants);
+
+/// 13C − 12C, Da.
+inline constexpr double kSyntheticIsotopeSpacing = 1.00336;
+
+/// The best fit there is on an acquisition: the weighted least squares (residuals in ppm of m/z,
+/// as the noise is) of the good calibrants' own peaks only; its RMS against the truth.
+double BestFitRmsPpm(TimeLawModel model, const Acquisition& acquisition);
 
 /// Seeded draws, the same on every platform: std::mt19937_64 is fixed by the standard, and the
 /// normal draws are Box-Muller over its 53-bit uniforms (the standard's distributions are not).

@@ -2,6 +2,7 @@
 // else at the path is written in place or refused, and no temporary file is ever left behind.
 #include "host/io/OutputFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -304,6 +305,41 @@ TEST(OutputFileTest, ReplacedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask
   }
   ::umask(previous);
   EXPECT_EQ(PermissionsOf(temp.Path() / "new.svg"), 0640U);
+}
+
+TEST(OutputFileTest, TheTemporaryFileNeverLetsAnyoneDoMoreThanTheFinalFile) {
+  struct TestCase {
+    mode_t old;        // the mode of the file replaced, and of its replacement
+    mode_t temporary;  // the mode of the temporary file while it is written
+  };
+  const TestCase kCases[] = {
+      // A private file's content is never readable by others on its way.
+      {0600, 0600},
+      {0640, 0640},
+      // Nobody but the writer writes into the temporary file: others get their write bits with
+      // the finished file.
+      {0666, 0644},
+      {0664, 0644},
+  };
+  constexpr mode_t kPermissiveUmask = 0;
+  const mode_t previous = ::umask(kPermissiveUmask);
+  for (const TestCase& test : kCases) {
+    const ScopedTempDir temp;
+    const fs::path path = temp.Write("plot.svg", "old");
+    ASSERT_EQ(::chmod(path.c_str(), test.old), 0);
+    OutputFile output(path.string());
+    output.Write("new");
+    output.Flush();
+    std::vector<std::string> temporaries;
+    for (const std::string& entry : temp.Entries()) {
+      if (entry != "plot.svg") temporaries.push_back(entry);
+    }
+    ASSERT_EQ(temporaries.size(), 1U);
+    EXPECT_EQ(PermissionsOf(temp.Path() / temporaries[0]), test.temporary) << std::oct << test.old;
+    output.Commit();
+    EXPECT_EQ(PermissionsOf(path), test.old) << std::oct << test.old;
+  }
+  ::umask(previous);
 }
 
 TEST(OutputFileTest, ReplacingAHardLinkedFileLeavesTheOtherNameWithTheOldContent) {
@@ -648,6 +684,7 @@ TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
     Ownership folder;  // the folder's owner, group and mode
     Ownership file;    // the file's
     const char* reason;
+    bool fifo = false;  // the file is a fifo
   };
   const TestCase kCases[] = {
       // The kernel keeps root from opening another user's file in /tmp for writing
@@ -669,6 +706,14 @@ TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
        {kOtherUserId, kOtherGroupId, 0755},
        {0, 0, 0644},
        "its permissions do not let you write it"},
+      // The kernel's rule for fifos there (fs.protected_fifos): a writer of another user's fifo
+      // would wait for, and write to, whatever that user reads.
+      {"another user's fifo in a shared sticky folder",
+       false,
+       {0, 0, 01777},
+       {kOtherUserId, kOtherGroupId, 0666},
+       "it belongs to another user, in a sticky folder that anyone may write",
+       true},
   };
   for (const TestCase& test : kCases) {
     const ScopedTempDir temp;
@@ -676,6 +721,15 @@ TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
         SharedFolder(temp, "folder", test.folder.mode, test.folder.owner, test.folder.group);
     const fs::path path =
         FileOf(folder / "k.txt", "old", test.file.mode, test.file.owner, test.file.group);
+    if (test.fifo) {
+      // Another user's fifo, made by the test in its place.
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+      ASSERT_EQ(::mkfifo(path.c_str(), test.file.mode), 0);
+      ASSERT_EQ(::chown(path.c_str(), test.file.owner, test.file.group), 0);
+      ASSERT_EQ(::chmod(path.c_str(), test.file.mode), 0);
+    }
+    // A reader of the fifo is there, so that a writer would not wait: nothing must reach it.
+    const int reader = test.fifo ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     const std::string expected = path.string() + ": cannot write the file: " + test.reason;
     if (test.byOtherUser) {
       EXPECT_EQ(Testing::AsOtherUser([&] { return WriteOutput(path, "new") == expected ? 0 : 1; }),
@@ -684,7 +738,13 @@ TEST(OutputFileTest, FilesTheWriterMayNotReplaceAreRefusedAndLeftAlone) {
     } else {
       EXPECT_EQ(WriteOutput(path, "new"), expected) << test.what;
     }
-    EXPECT_EQ(ReadWholeFile(path), "old") << test.what;
+    if (test.fifo) {
+      char received[8];
+      EXPECT_LE(::read(reader, received, sizeof received), 0) << test.what;
+      ::close(reader);
+    } else {
+      EXPECT_EQ(ReadWholeFile(path), "old") << test.what;
+    }
     EXPECT_EQ(OwnershipOf(path), test.file) << test.what;
     EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"k.txt"}) << test.what;
   }
