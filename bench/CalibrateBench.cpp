@@ -227,7 +227,8 @@ void WriteCalibratedPeaksFloor(const std::string& peaksPath, const std::string& 
     const char* line = text.data();
     const char* const end = text.data() + held;
     for (;;) {
-      const char* const lineEnd = static_cast<const char*>(std::memchr(line, '\n', end - line));
+      const char* const lineEnd =
+          static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
       if (lineEnd == nullptr) break;
       if (header) {
         header = false;

@@ -7,6 +7,7 @@
 #include "host/calibrate/CalibrateCommand.h"
 #include "host/cli/CommandParser.h"
 #include "host/cli/CommandSpec.h"
+#include "host/recalibrate/RecalibrateCommand.h"
 #include "host/report/ReportCommand.h"
 #include "host/types/TypesCommand.h"
 
@@ -33,6 +34,7 @@ constexpr CommandDeclaration kCommands[] = {
     &DeclareCommand<ReportRequest, DeclareReportCommand, RunReportCommand>,
     &DeclareCommand<CalibrateRequest, DeclareCalibrateCommand, RunCalibrateCommand>,
     &DeclareCommand<ApplyRequest, DeclareApplyCommand, RunApplyCommand>,
+    &DeclareCommand<RecalibrateRequest, DeclareRecalibrateCommand, RunRecalibrateCommand>,
 };
 
 }  // namespace

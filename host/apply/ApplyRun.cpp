@@ -11,7 +11,6 @@
 #include "host/calibrate/PeaksFile.h"
 #include "host/support/Failures.h"
 #include "host/text/BufferedOutput.h"
-#include "host/text/ChunkedFormatting.h"
 #include "host/text/NumberText.h"
 
 namespace Tavix::Host {
@@ -62,7 +61,7 @@ ApplySummary WriteCalibratedPeaks(ByteSource& peaks, const std::string& sourceNa
   output.Append("raw,mz\n");
   std::vector<double> raws;
   std::vector<double> masses;
-  std::vector<char> refused;  // not vector<bool>: read from several threads
+  std::vector<char> refused;  // 1 for a peak the chain refused
   raws.reserve(kApplyChunkPeaks);
   ReadPeaksAhead(peaks, sourceName, kApplyChunkPeaks, [&](const std::vector<Peak>& chunk) {
     raws.clear();
@@ -89,20 +88,17 @@ ApplySummary WriteCalibratedPeaks(ByteSource& peaks, const std::string& sourceNa
       throw DataError(sourceName + ": RawToMassVector returned " + std::to_string(masses.size()) +
                       " masses for " + std::to_string(chunk.size()) + " peaks");
     }
-    // The rows of the chunk are formatted on several threads; they only read the vectors.
-    FormatInChunks(
-        chunk.size(),
-        [&](std::size_t first, std::size_t last, BufferedOutput& piece) {
-          for (std::size_t i = first; i < last; ++i) {
-            char* line = piece.Reserve(kLineCapacity);
-            char* end = PutNumber(line, raws[i]);
-            *end++ = ',';
-            if (!refused[i]) end = PutMass(end, masses[i]);
-            *end++ = '\n';
-            piece.Commit(end);
-          }
-        },
-        output);
+    // The rows are formatted here, while the reading thread parses the next chunk: spread over
+    // formatting threads as well, each chunk's rows cost a third more CPU time on 8 processors
+    // than here, and the run took longer (the reading is the bound either way).
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+      char* line = output.Reserve(kLineCapacity);
+      char* end = PutNumber(line, raws[i]);
+      *end++ = ',';
+      if (refused[i] == 0) end = PutMass(end, masses[i]);
+      *end++ = '\n';
+      output.Commit(end);
+    }
     summary.peaks += chunk.size();
   });
   output.Flush();

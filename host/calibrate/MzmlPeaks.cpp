@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "host/io/mzml/MzmlIndex.h"
 #include "host/io/mzml/MzmlReader.h"
 #include "host/io/mzml/MzmlTerms.h"
 #include "host/support/Failures.h"
@@ -90,10 +92,39 @@ bool IsPosition(const std::string& text, std::size_t& position) {
   return error == std::errc() && ptr == text.data() + text.size();
 }
 
+/// The selected spectrum's peaks through the file's index (FindIndexedSpectrum), without
+/// reading the spectra before it; nothing when the file or the source has no usable index, or
+/// the record the index points at is not the spectrum it names: then the file is read through.
+std::optional<std::vector<Peak>> ReadIndexedSpectrum(ByteSource& source, const std::string& name,
+                                                     const MzmlPeakSelection& selection) {
+  if (selection.spectrum.empty() || selection.spectrum == kAllSpectra) return std::nullopt;
+  const std::optional<std::uint64_t> offset = FindIndexedSpectrum(source, selection.spectrum);
+  if (!offset || !source.SeekTo(*offset)) return std::nullopt;
+  MzmlRecord spectrum;
+  try {
+    MzmlReader reader(source, name, MzmlReader::Start::kRecord);
+    if (!reader.Next(spectrum) || spectrum.kind != MzmlRecordKind::kSpectrum) return std::nullopt;
+  } catch (const DataError&) {
+    return std::nullopt;  // what the index points at does not read alone: read the file through
+  }
+  std::size_t wanted = 0;
+  const bool named = IsPosition(selection.spectrum, wanted) ? spectrum.index == wanted
+                                                            : spectrum.id == selection.spectrum;
+  if (!named) return std::nullopt;
+  std::vector<Peak> peaks;
+  AppendPeaks(name, spectrum, selection.flightTimesInMzArray, peaks);
+  return peaks;
+}
+
 }  // namespace
 
 std::vector<Peak> ReadMzmlPeaks(ByteSource& source, const std::string& name,
                                 const MzmlPeakSelection& selection) {
+  if (std::optional<std::vector<Peak>> indexed = ReadIndexedSpectrum(source, name, selection)) {
+    return std::move(*indexed);
+  }
+  // Back to the start where the index was looked at (a source that cannot seek was not moved).
+  source.SeekTo(0);
   MzmlReader reader(source, name);
   MzmlRecord spectrum;
   std::vector<Peak> peaks;

@@ -38,7 +38,10 @@ inline constexpr double kMergeFlightTimePpm = 2.5;
 /// there are none), the intensity their sum, `line` its position among the merged peaks. Each
 /// flight time must be finite, each intensity finite and not negative. Throws DataError naming
 /// the file and the spectrum for a damaged file, a missing spectrum or flight-time array, or a
-/// bad value; reading stops once the selected spectrum is read.
+/// bad value; reading stops once the selected spectrum is read. A spectrum named by position or
+/// id in an indexed file is read through the file's index (indexListOffset) where the source
+/// can seek, without reading the spectra before it; elsewhere, and where the index does not lead
+/// to it, the file is read front to back.
 std::vector<Peak> ReadMzmlPeaks(ByteSource& source, const std::string& name,
                                 const MzmlPeakSelection& selection);
 

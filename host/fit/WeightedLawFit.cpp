@@ -23,7 +23,7 @@ constexpr double kRootLawSlopeFactor = 2.0;
 WeightedLawFit::WeightedLawFit(TimeLawModel model, const std::vector<double>& raws,
                                const std::vector<double>& masses,
                                const std::vector<double>& rowScales)
-    : m_model(model), m_masses(masses), m_rowScales(rowScales) {
+    : m_masses(masses), m_rowScales(rowScales) {
   assert(raws.size() == masses.size() && rowScales.size() == masses.size());
   const auto rows = static_cast<Eigen::Index>(raws.size());
   const auto columns = static_cast<Eigen::Index>(ConstantCount(model));

@@ -39,7 +39,6 @@ class WeightedLawFit {
  private:
   std::vector<double> ScaledRow(double mass, double rowScale) const;
 
-  TimeLawModel m_model;
   bool m_determined = false;
   std::vector<double> m_constants;
   std::vector<double> m_masses;

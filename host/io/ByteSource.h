@@ -23,6 +23,9 @@ class ByteSource {
   /// How many bytes the source holds, where that is known before reading it (a regular file),
   /// else 0. Only a hint, for reserving memory: the source may end sooner or later.
   virtual std::uint64_t SizeHint() const { return 0; }
+  /// Makes the next Read start at byte `offset` of the source; false (and nothing moved) where the
+  /// source cannot go back and forth (a pipe, a terminal).
+  virtual bool SeekTo(std::uint64_t /*offset*/) { return false; }
 };
 
 /// The bytes of a text in memory; the text must outlive the source.

@@ -31,6 +31,8 @@ class InputFile final : public ByteSource {
   std::size_t Read(char* buffer, std::size_t capacity) override;
   /// The size of a regular file (also as standard input), 0 for anything else.
   std::uint64_t SizeHint() const override { return m_sizeHint; }
+  /// Only in a regular file; a failed move throws as a failed read does.
+  bool SeekTo(std::uint64_t offset) override;
   /// The name messages use (InputName of the path).
   const std::string& Name() const { return m_name; }
 

@@ -43,6 +43,12 @@ class PeekedSource final : public ByteSource {
     return m_source.Read(buffer, capacity);
   }
   std::uint64_t SizeHint() const override { return m_source.SizeHint(); }
+  /// Moves the source itself; the head is not served again.
+  bool SeekTo(std::uint64_t offset) override {
+    if (!m_source.SeekTo(offset)) return false;
+    m_served = m_head.size();
+    return true;
+  }
 
  private:
   ByteSource& m_source;

@@ -52,6 +52,12 @@ std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
   }
 }
 
+bool InputFile::SeekTo(std::uint64_t offset) {
+  if (m_sizeHint == 0) return false;
+  if (::lseek(m_descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) Fail(errno);
+  return true;
+}
+
 void InputFile::Fail(int error) const {
   throw DataError(m_name + ": cannot read the file: " + std::strerror(error));
 }

@@ -81,7 +81,7 @@ class NormalEquations {
   }
 
  private:
-  std::size_t m_size;
+  [[maybe_unused]] std::size_t m_size;                   // read by the assertion only
   double m_matrix[kMaxParameters][kMaxParameters] = {};  // lower triangle
   double m_rhs[kMaxParameters] = {};
 };

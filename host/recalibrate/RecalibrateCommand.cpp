@@ -26,6 +26,8 @@
 namespace Tavix::Host {
 namespace {
 
+/// The --rt-window that asks for the windows to be chosen.
+constexpr const char* kAutoWindow = "auto";
 /// The largest --rt-window: a day, far beyond any run.
 constexpr double kLargestRtWindowSeconds = 86400.0;
 /// The most lock masses --min-locks may ask a spectrum for.
@@ -138,7 +140,9 @@ WriteCounts WriteCorrectedRun(const std::string& path, const Recalibration& reca
   return counts;
 }
 
-MzmlProcessing ProcessingOf(const RecalibrateRequest& request, const std::string& lockTable) {
+MzmlProcessing ProcessingOf(const RecalibrateRequest& request, const std::string& lockTable,
+                            const Recalibration& recalibration) {
+  const DriftFitSettings& fit = recalibration.settings;
   MzmlProcessing processing;
   processing.softwareVersion = kVersionText;
   processing.userParams = {
@@ -148,7 +152,10 @@ MzmlProcessing ProcessingOf(const RecalibrateRequest& request, const std::string
       {"correction",
        "m/z / (1 + (a0 + a1*m/z + a2*m/z^2) * 1e-6) per MS1 spectrum; MSn spectra "
        "and precursors by their parent scan's"},
-      {"retention-time window [s]", FormatShortest(request.fit.rtWindowSeconds)},
+      {"retention-time window [s]", FormatShortest(fit.rtWindowSeconds)},
+      {"offset's retention-time window [s]",
+       FormatShortest(fit.offsetWindowSeconds.value_or(fit.rtWindowSeconds))},
+      {"windows chosen by cross-validation", recalibration.windowChosen ? "yes" : "no"},
       {"match window [ppm]", FormatShortest(request.matchPpm)},
       {"minimum lock masses", std::to_string(request.fit.minLocks)},
   };
@@ -162,7 +169,9 @@ CommandSpec DeclareRecalibrateCommand(RecalibrateRequest& request, std::function
   spec.name = "recalibrate";
   spec.summary =
       "Correct the m/z drift of an mzML run over retention time with lock masses: per MS1 "
-      "spectrum an HPC ppm polynomial, fitted robustly over its neighbourhood in time.";
+      "spectrum an HPC ppm polynomial, fitted robustly over its neighbourhood in time. A "
+      "recalibration the lock masses do not support is refused by a quality gate: exit status "
+      "3, the summary printed, no file written.";
   spec.options.push_back(
       ValueOption("--in", "RUN.mzML", "The run to recalibrate (mzML, read twice).",
                   [&request](const std::string& value) { request.inPath = value; })
@@ -195,15 +204,21 @@ CommandSpec DeclareRecalibrateCommand(RecalibrateRequest& request, std::function
                     request.fit.model = *model;
                   }));
   spec.options.push_back(ValueOption(
-      "--rt-window", "SECONDS",
-      "The width of the retention-time neighbourhood each spectrum's model is fitted to "
-      "(default 300; 0 fits every spectrum alone).",
+      "--rt-window", "SECONDS|auto",
+      "The width of the retention-time neighbourhood each spectrum's model is fitted to; 0 fits "
+      "every spectrum alone. Default auto: the m/z dependence's and the offset's windows chosen "
+      "by cross-validation on the lock masses.",
       [&request](const std::string& value) {
-        const double window = ParseOne("--rt-window", value, "seconds");
+        if (value == kAutoWindow) {
+          request.fit.chooseWindow = true;
+          return;
+        }
+        const double window = ParseOne("--rt-window", value, "seconds or auto");
         if (!(window >= 0.0 && window <= kLargestRtWindowSeconds)) {
           throw UsageError("--rt-window: " + QuoteForMessage(value) + " is outside [0, " +
                            FormatShortest(kLargestRtWindowSeconds) + "] s");
         }
+        request.fit.chooseWindow = false;
         request.fit.rtWindowSeconds = window;
       }));
   spec.options.push_back(ValueOption(
@@ -292,9 +307,10 @@ int RunRecalibrateCommand(const RecalibrateRequest& request, std::ostream& out,
   const bool refused = !recalibration.failedGates.empty() && !request.force;
   if (!refused) {
     WhileDoing("writing the corrected run", [&] {
-      const WriteCounts counts = WriteCorrectedRun(
-          request.inPath, recalibration, chain, ProcessingOf(request, table.displayName),
-          files.Open("--out"), summary.times.size() + summary.msnSpectra);
+      const WriteCounts counts =
+          WriteCorrectedRun(request.inPath, recalibration, chain,
+                            ProcessingOf(request, table.displayName, recalibration),
+                            files.Open("--out"), summary.times.size() + summary.msnSpectra);
       summary.precursors = counts.precursors;
       summary.refusedValues = counts.refused;
     });

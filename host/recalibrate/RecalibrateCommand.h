@@ -23,12 +23,19 @@ inline constexpr double kDefaultLockMatchPpm = 25.0;
 /// The widest match window: beyond it the nearest peak is rarely the lock mass.
 inline constexpr double kLargestLockMatchPpm = 1000.0;
 
+/// The fit's settings by default: the windows chosen by cross-validation.
+inline DriftFitSettings DefaultRecalibrateFit() {
+  DriftFitSettings fit;
+  fit.chooseWindow = true;
+  return fit;
+}
+
 /// The options of `tavix-calib recalibrate`.
 struct RecalibrateRequest {
   std::string inPath;
   std::string lockMasses;  // a named table or a path, as --calibrants
   std::string outPath;
-  DriftFitSettings fit;
+  DriftFitSettings fit = DefaultRecalibrateFit();
   double matchPpm = kDefaultLockMatchPpm;
   bool json = false;
   std::optional<std::string> qcPath;

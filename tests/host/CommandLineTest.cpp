@@ -140,12 +140,14 @@ TEST(CommandLineTest, EveryArgumentErrorHasItsOwnOneLineMessage) {
   const TestCase kCases[] = {
       // No command, or none that exists: the closest real one is named when there is one.
       {{},
-       "no command given (expected types, report, calibrate or apply; see 'tavix-calib --help')"},
+       "no command given (expected types, report, calibrate, apply or recalibrate; see "
+       "'tavix-calib --help')"},
       {{"reprot"}, "unknown command 'reprot' (did you mean 'report'?)"},
       {{"REPORT", "--points", kPoints}, "unknown command 'REPORT' (did you mean 'report'?)"},
       {{"type"}, "unknown command 'type' (did you mean 'types'?)"},
       {{"rep"}, "unknown command 'rep' (did you mean 'report'?)"},
-      {{"bogus"}, "unknown command 'bogus' (expected types, report, calibrate or apply)"},
+      {{"bogus"},
+       "unknown command 'bogus' (expected types, report, calibrate, apply or recalibrate)"},
       {{"calibrate", "--points", kPoints},
        "unknown option '--points' for calibrate (it is an option of report)"},
       // Options before the command.
@@ -154,11 +156,13 @@ TEST(CommandLineTest, EveryArgumentErrorHasItsOwnOneLineMessage) {
        "the option '--points' belongs after a command (it is an option of report)"},
       {{"--module-dir", "/m", "types"},
        "the option '--module-dir' belongs after a command (it is an option of types, report, "
-       "calibrate or apply)"},
+       "calibrate, apply or recalibrate)"},
       {{"--frobnicate"},
-       "unknown option '--frobnicate' (expected a command first: types, report, calibrate or "
-       "apply)"},
-      {{"-p"}, "unknown option '-p' (expected a command first: types, report, calibrate or apply)"},
+       "unknown option '--frobnicate' (expected a command first: types, report, calibrate, "
+       "apply or recalibrate)"},
+      {{"-p"},
+       "unknown option '-p' (expected a command first: types, report, calibrate, apply or "
+       "recalibrate)"},
       {{"--version=2"}, "--version takes no value (given '2')"},
       // Unknown and misspelt options of a command.
       {{"report", "--point", kPoints}, "unknown option '--point' (did you mean '--points'?)"},
@@ -402,11 +406,17 @@ TEST(CommandLineTest, HelpListsEveryOptionWithItsOwnDescriptionAndTheUnitsOfTheC
 TEST(CommandLineTest, ProgramHelpListsTheCommandsWithTheirSummaries) {
   std::string printed;
   Parse({"--help"}, &printed);
-  EXPECT_NE(printed.find("\nCommands:\n  types      List every component type"), std::string::npos)
+  EXPECT_NE(printed.find("\nCommands:\n  types        List every component type"),
+            std::string::npos)
       << printed;
-  EXPECT_NE(printed.find("\n  report     Calibrate the points"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("\n  calibrate  Match a calibrant table"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("\n  apply      Write the m/z of every peak of a file under a calibration"), std::string::npos)
+  EXPECT_NE(printed.find("\n  report       Calibrate the points"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\n  calibrate    Match a calibrant table"), std::string::npos) << printed;
+  EXPECT_NE(
+      printed.find("\n  apply        Write the m/z of every peak of a file under a calibration"),
+      std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("\n  recalibrate  Correct the m/z drift of an mzML run"),
+            std::string::npos)
       << printed;
   EXPECT_NE(printed.find("  --version             Print the version"), std::string::npos)
       << printed;

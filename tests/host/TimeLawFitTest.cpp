@@ -195,8 +195,9 @@ TEST(TimeLawFitTest, AStreamedFitOfManyPointsFindsTheWholeMatrixConstants) {
   const std::vector<double> masses = SpreadMasses(kStreamedPoints);
   for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
     for (const double noise : {0.0, kNoiseRelative}) {
-      std::vector<double> constants(kSampleConstants.begin(),
-                                    kSampleConstants.begin() + ConstantCount(model));
+      std::vector<double> constants(
+          kSampleConstants.begin(),
+          kSampleConstants.begin() + static_cast<std::ptrdiff_t>(ConstantCount(model)));
       const std::vector<CalibrationPoint> points = PointsOfLaw(constants, masses, noise);
       const auto rows = static_cast<Eigen::Index>(points.size());
       const auto columns = static_cast<Eigen::Index>(ConstantCount(model));

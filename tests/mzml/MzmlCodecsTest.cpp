@@ -59,7 +59,9 @@ TEST(Base64Test, EveryByteValueRoundTripsAtEveryLength) {
     AppendBase64(bytes.data(), length, text);
     std::vector<unsigned char> back;
     ASSERT_TRUE(DecodeBase64(text, back)) << length;
-    EXPECT_EQ(back, std::vector<unsigned char>(bytes.begin(), bytes.begin() + length)) << length;
+    EXPECT_EQ(back, std::vector<unsigned char>(bytes.begin(),
+                                               bytes.begin() + static_cast<std::ptrdiff_t>(length)))
+        << length;
   }
 }
 

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "MzmlSamples.h"
+#include "host/HostTestSupport.h"
 #include "host/calibrate/MzmlPeaks.h"
 #include "host/io/ByteSource.h"
+#include "host/io/InputFile.h"
+#include "host/io/PeekedSource.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host::Testing {
@@ -99,6 +102,64 @@ TEST(MzmlPeaksTest, NamesTheSpectrumThatIsMissingOrHasNoFlightTimes) {
   EXPECT_THAT(
       Failure(negative, ""),
       HasSubstr("spectrum 'n1' (index 0): peak 1: the intensity -1 is not a finite number >= 0"));
+}
+
+}  // namespace
+}  // namespace Tavix::Host::Testing
+
+namespace Tavix::Host::Testing {
+namespace {
+
+/// Two indexed scans whose first has an m/z array that is not base64: reading front to back
+/// fails at it; the index leads past it.
+std::string FirstScanDamaged() {
+  SampleArray damaged = MzArray({1.0, 2.0});
+  damaged.text = "!!!!!!!!";
+  return MakeMzml({SampleRecord{"scan=1", {FlightTimeArray({1.0, 2.0}), damaged}},
+                   SampleRecord{"scan=2", {FlightTimeArray(kTimes), IntensityArray({1, 2, 3})}}},
+                  {}, true);
+}
+
+std::vector<Peak> ReadFile(const std::string& path, const std::string& spectrum) {
+  InputFile file(path);
+  PeekedSource input(file, kFormatSniffBytes);
+  return ReadMzmlPeaks(input, file.Name(), MzmlPeakSelection{spectrum, false});
+}
+
+TEST(MzmlPeaksTest, AnIndexedFileIsReadThroughItsIndexWithoutTheSpectraBefore) {
+  ScopedTempDir dir;
+  const std::string path = dir.Write("indexed.mzML", FirstScanDamaged());
+  for (const char* second : {"scan=2", "1"}) {
+    const std::vector<Peak> peaks = ReadFile(path, second);
+    ASSERT_EQ(peaks.size(), 3u) << second;
+    EXPECT_EQ(peaks[2].raw, kTimes[2]) << second;
+  }
+  // The damaged spectrum itself is still refused, by the index's way too.
+  try {
+    ReadFile(path, "scan=1");
+    ADD_FAILURE() << "the damaged spectrum was read";
+  } catch (const DataError& error) {
+    EXPECT_THAT(error.what(),
+                HasSubstr("spectrum 'scan=1' (index 0): the m/z array is not valid base64"));
+  }
+  // A source that cannot seek (a pipe) is read front to back, and meets the damage first.
+  EXPECT_THAT(Failure(FirstScanDamaged(), "scan=2"), HasSubstr("spectrum 'scan=1' (index 0)"));
+}
+
+TEST(MzmlPeaksTest, AnIndexThatLeadsElsewhereIsPassedOverForTheFileFrontToBack) {
+  std::string text = TwoScans();
+  // Every offset of the index one byte off: it points at no spectrum's start tag.
+  const std::size_t list = text.find("<indexList");
+  for (std::size_t at = text.find("<offset idRef=", list); at != std::string::npos;
+       at = text.find("<offset idRef=", at + 1)) {
+    const std::size_t digit = text.find('>', at) + 1;
+    text[digit] = text[digit] == '9' ? '8' : static_cast<char>(text[digit] + 1);
+  }
+  ScopedTempDir dir;
+  const std::string path = dir.Write("misindexed.mzML", text);
+  const std::vector<Peak> peaks = ReadFile(path, "scan=2");
+  ASSERT_EQ(peaks.size(), 3u);
+  EXPECT_EQ(peaks[0].raw, kTimes[0] * kLater);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "host/HostTestSupport.h"
 #include "host/io/InputFile.h"
 #include "host/io/mzml/MzmlReader.h"
+#include "host/recalibrate/DriftFit.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -105,7 +106,8 @@ TEST(RecalibrateCommandTest, CorrectsEverySpectrumAndPrecursorWithItsOwnOrItsPar
                                        out, "--qc", qc, "--plot", plot});
   ASSERT_EQ(result.code, kExitSuccess) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_NE(result.out.find("Written: " + out + " (150 MS1 spectra, 300 MSn spectra and 300 "
+  EXPECT_NE(result.out.find("Written: " + out +
+                            " (150 MS1 spectra, 300 MSn spectra and 300 "
                             "precursor m/z corrected"),
             std::string::npos)
       << result.out;
@@ -132,11 +134,14 @@ TEST(RecalibrateCommandTest, CorrectsEverySpectrumAndPrecursorWithItsOwnOrItsPar
     corrected.push_back(spectra[s].mz);
   }
   // The drift of 1 to 9 ppm is gone to a few tenths of a ppm.
-  EXPECT_GT(Testing::AnalyteRmsPpm(run, [&] {
-              std::vector<std::vector<double>> measured;
-              for (const auto& spectrum : run.spectra) measured.push_back(spectrum.mz);
-              return measured;
-            }(), 1),
+  EXPECT_GT(Testing::AnalyteRmsPpm(
+                run,
+                [&] {
+                  std::vector<std::vector<double>> measured;
+                  for (const auto& spectrum : run.spectra) measured.push_back(spectrum.mz);
+                  return measured;
+                }(),
+                1),
             3.0);
   EXPECT_LT(Testing::AnalyteRmsPpm(run, corrected, 1), 0.4);
   EXPECT_LT(Testing::AnalyteRmsPpm(run, corrected, 2), 0.4);
@@ -157,8 +162,8 @@ TEST(RecalibrateCommandTest, ARefusedRecalibrationWritesNothingUnlessForced) {
   const std::string locks = folder.Write("locks.csv", LockTable(run));
   const std::string out = (folder.Path() / "out.mzML").string();
   const std::string qc = (folder.Path() / "qc.csv").string();
-  const std::vector<std::string> arguments = {"recalibrate", "--in", in, "--lock-masses",
-                                              locks, "--out", out, "--qc", qc, "--json"};
+  const std::vector<std::string> arguments = {
+      "recalibrate", "--in", in, "--lock-masses", locks, "--out", out, "--qc", qc, "--json"};
   const HostRun refused = RunInProcess(arguments);
   EXPECT_EQ(refused.code, kExitQualityGate);
   EXPECT_EQ(refused.err.rfind("tavix-calib: error: recalibration refused: the lock masses' "

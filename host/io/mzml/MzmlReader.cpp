@@ -200,7 +200,8 @@ bool LooksLikeMzml(std::string_view head) {
 }
 
 struct MzmlReader::Impl {
-  Impl(ByteSource& input, std::string fileName) : source(input), name(std::move(fileName)) {
+  Impl(ByteSource& input, std::string fileName, bool atRecord)
+      : source(input), name(std::move(fileName)), recordOnly(atRecord) {
     parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser, this);
@@ -217,7 +218,8 @@ struct MzmlReader::Impl {
   std::uint64_t fed = 0;  // bytes handed to expat so far
   std::string window;     // the bytes of the file from windowBegin on
   std::uint64_t windowBegin = 0;
-  bool keepBytes = true;  // false after </mzML>: nobody needs the rest
+  bool keepBytes = true;    // false after </mzML>: nobody needs the rest
+  bool recordOnly = false;  // the source starts at a record; only it is read
   MzmlWriter* writer = nullptr;
 
   // ---- document ----
@@ -339,7 +341,8 @@ struct MzmlReader::Impl {
     stack.push_back(element);
     if (!rootSeen) {
       rootSeen = true;
-      if (element != Element::kMzml && element != Element::kIndexedMzml) {
+      const bool isRecord = element == Element::kSpectrum || element == Element::kChromatogram;
+      if (recordOnly ? !isRecord : element != Element::kMzml && element != Element::kIndexedMzml) {
         Fail(std::string("not an mzML file (its root element is '") + elementName + "')");
         return;
       }
@@ -840,8 +843,8 @@ MzmlBinaryArray& MzmlRecord::AddArray(MzmlArrayKind arrayKind, MzmlPrecision pre
   return arrays.emplace_back(std::move(array));
 }
 
-MzmlReader::MzmlReader(ByteSource& source, std::string name)
-    : m_impl(std::make_unique<Impl>(source, std::move(name))) {}
+MzmlReader::MzmlReader(ByteSource& source, std::string name, Start start)
+    : m_impl(std::make_unique<Impl>(source, std::move(name), start == Start::kRecord)) {}
 
 MzmlReader::~MzmlReader() = default;
 
@@ -861,6 +864,8 @@ bool MzmlReader::Next(MzmlRecord& record) {
     return false;
   }
   impl.recordReady = false;
+  // What follows the one record of a source that starts at it is not for this reader.
+  if (impl.recordOnly) impl.facts.ended = true;
   impl.DecodeArrays();
   impl.lastRecordName = impl.RecordName();
   impl.pendingUnwritten = true;

@@ -45,7 +45,12 @@ bool LooksLikeMzml(std::string_view head);
 /// Not thread-safe; one reader per source. The reader must outlive an attached MzmlWriter.
 class MzmlReader {
  public:
-  MzmlReader(ByteSource& source, std::string name);
+  /// Where the source stands: at the start of a document, or at the start tag of one record of
+  /// it (a place its index gives); then Next gives that record and nothing after it, and the
+  /// record's arrays must state their terms themselves (no param groups of the header).
+  enum class Start { kDocument, kRecord };
+
+  MzmlReader(ByteSource& source, std::string name, Start start = Start::kDocument);
   ~MzmlReader();
   MzmlReader(const MzmlReader&) = delete;
   MzmlReader& operator=(const MzmlReader&) = delete;
