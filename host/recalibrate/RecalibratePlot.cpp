@@ -62,9 +62,10 @@ std::string Frame(const PlotFrame& frame, const AxisTicks& xTicks, const AxisTic
   return svg;
 }
 
-std::string Dot(double cx, double cy, const char* colour) {
+/// A dot in the colour of the group around it.
+std::string Dot(double cx, double cy) {
   return "<circle cx=\"" + SvgNumber(cx) + "\" cy=\"" + SvgNumber(cy) + "\" r=\"" +
-         SvgNumber(kSmallDotRadius) + "\" fill=\"" + colour + "\"/>\n";
+         SvgNumber(kSmallDotRadius) + "\"/>\n";
 }
 
 std::string Cross(double cx, double cy) {
@@ -156,14 +157,27 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
     svg += Frame(frame, xTicks, yTicks,
                  after ? "After: corrected through the HPC transformator"
                        : "Before: as measured, with the fitted drift");
+    // One group per lock mass, its colour given once (a run has thousands of dots); the
+    // rejected crosses last, above the dots.
+    std::vector<std::string> groups(summary.locks.size());
+    std::string crosses;
     for (std::size_t i = 0; i < r.points.size(); i += stride) {
       const bool used = r.weights[i] > 0.0;
       if (after && !used) continue;
       const double error = after ? r.errorsAfterPpm[i] : r.points[i].errorPpm;
       if (!std::isfinite(error)) continue;
       const double cx = x(summary.times[r.points[i].spectrum] / kSecondsPerMinute);
-      svg += used ? Dot(cx, clampY(error), LockColour(r.points[i].lock)) : Cross(cx, clampY(error));
+      if (used) {
+        groups[r.points[i].lock] += Dot(cx, clampY(error));
+      } else {
+        crosses += Cross(cx, clampY(error));
+      }
     }
+    for (std::size_t lock = 0; lock < groups.size(); ++lock) {
+      if (groups[lock].empty()) continue;
+      svg += "<g fill=\"" + std::string(LockColour(lock)) + "\">\n" + groups[lock] + "</g>\n";
+    }
+    svg += crosses;
     if (!after) {
       for (std::size_t line = 0; line < driftMz.size(); ++line) {
         std::string path;
@@ -185,7 +199,8 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
   double legendY = kTitleHeight + kPanelTop + kFontSize;
   const double legendX = right + 15.0;
   for (std::size_t lock = 0; lock < summary.locks.size(); ++lock) {
-    svg += Dot(legendX, legendY - kFontSize / 3.0, LockColour(lock));
+    svg += "<g fill=\"" + std::string(LockColour(lock)) + "\">" +
+           Dot(legendX, legendY - kFontSize / 3.0) + "</g>\n";
     svg += SvgText(legendX + 10.0, legendY, "start", kFontSize,
                    "m/z " + FormatFixed(summary.locks[lock].mz, 2));
     legendY += kLegendRow;
