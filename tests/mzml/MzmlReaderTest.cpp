@@ -240,3 +240,43 @@ TEST(MzmlReaderTest, ParamGroupReferencesStateAnArraysPrecisionAndKind) {
 
 }  // namespace
 }  // namespace Tavix::Host::Testing
+
+namespace Tavix::Host::Testing {
+namespace {
+
+// Binary texts the reader does not take past expat (wrapped in lines, in CDATA, with a
+// character reference) and a binary element inside a comment read as the XML says.
+TEST(MzmlReaderTest, BinaryTextsInAnyXmlFormReadAsTheXmlSays) {
+  const std::vector<double> values = {100.125, 250.5, 999.999999, 1500.0};
+  const SampleRecord plain{"plain", {MzArray(values)}};
+  std::string text = MakeMzml({plain, plain, plain, plain}, {}, false);
+  const std::size_t first = text.find("<binary>") + 8;
+  const std::size_t length = text.find("</binary>", first) - first;
+  const std::string base64 = text.substr(first, length);
+  // Spectrum 2: the text wrapped after 16 characters; 3: in a CDATA section; 4: its first
+  // character as a reference. A comment before spectrum 1 holds a binary element of its own.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = text.find("<binary>"); at != std::string::npos;
+       at = text.find("<binary>", at + 1)) {
+    starts.push_back(at + 8);
+  }
+  ASSERT_EQ(starts.size(), 4u);
+  const std::string forms[] = {
+      base64, base64.substr(0, 16) + "\n" + base64.substr(16), "<![CDATA[" + base64 + "]]>",
+      "&#" + std::to_string(static_cast<int>(base64[0])) + ";" + base64.substr(1)};
+  for (std::size_t i = 4; i-- > 1;) text.replace(starts[i], length, forms[i]);
+  text.insert(text.find("<spectrumList"), "<!-- <binary>QUJD</binary> -->\n    ");
+  // Each spectrum its own id, and the encodedLength of the wrapped one counting no line break.
+  for (std::size_t i = 0, at = 0; i < 4; ++i) {
+    at = text.find("id=\"plain\"", at);
+    text.replace(at, 10, "id=\"s" + std::to_string(i + 1) + "\"");
+  }
+  const std::vector<MzmlRecord> records = ReadAll(text);
+  ASSERT_EQ(records.size(), 4u);
+  for (const MzmlRecord& record : records) {
+    EXPECT_EQ(record.FindArray(MzmlArrayKind::kMz)->values, values) << record.id;
+  }
+}
+
+}  // namespace
+}  // namespace Tavix::Host::Testing

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <map>
@@ -199,6 +200,92 @@ bool LooksLikeMzml(std::string_view head) {
   return false;
 }
 
+/// The base64 text of each `<binary>` element, taken out of the bytes expat is fed and kept
+/// aside: expat would otherwise look at every character of it, most of an mzML file, only to
+/// hand it back. Only text that is plain base64 (no whitespace) up to "</binary>" right after
+/// the tag "<binary>" is taken; anything else there (whitespace, a reference, a comment, CDATA)
+/// is fed as it is and parsed as usual. What is taken is exactly the bytes of the file, and a
+/// text taken where expat then finds no binary element (inside a comment) is dropped unused.
+class PayloadBypass {
+ public:
+  /// A text taken out: where it stood in the bytes fed (right after "<binary>"), its bytes.
+  struct Taken {
+    std::uint64_t fedPosition;
+    std::uint64_t length;
+    std::string text;
+  };
+
+  /// Appends to `fed` the bytes expat gets for the next `count` bytes of the file, `fedSoFar`
+  /// having been fed before; `final`: no more bytes follow.
+  void Filter(const char* raw, std::size_t count, bool final, std::uint64_t fedSoFar,
+              std::string& fed) {
+    m_pending.append(raw, count);
+    std::size_t pos = 0;
+    while (pos < m_pending.size() || (final && m_inText)) {
+      if (!m_inText) {
+        const std::size_t hit = m_pending.find(kOpen, pos);
+        if (hit == std::string::npos) {
+          // Keep what may be the start of a "<binary>" split by the end of these bytes.
+          const std::size_t keep = final ? 0 : std::min(kOpen.size() - 1, m_pending.size() - pos);
+          fed.append(m_pending, pos, m_pending.size() - keep - pos);
+          pos = m_pending.size() - keep;
+          break;
+        }
+        // "<binary>" itself waits until its text is known to be taken or not, so that expat
+        // never reports the element before the text is where the handler looks for it.
+        fed.append(m_pending, pos, hit - pos);
+        pos = hit + kOpen.size();
+        m_inText = true;
+        m_text.clear();
+        continue;
+      }
+      std::size_t end = pos;
+      while (end < m_pending.size() && IsBase64Character(m_pending[end])) ++end;
+      m_text.append(m_pending, pos, end - pos);
+      pos = end;
+      const bool closeKnown = m_pending.size() - pos >= kClose.size();
+      if (!closeKnown && !final) break;  // more bytes are needed to tell
+      m_inText = false;
+      fed += kOpen;
+      if (closeKnown && m_pending.compare(pos, kClose.size(), kClose) == 0) {
+        const std::uint64_t length = m_text.size();
+        taken.push_back(Taken{fedSoFar + fed.size(), length, std::move(m_text)});
+        m_text.clear();
+      } else {
+        fed += m_text;  // not plain base64: expat parses it as it stands
+        m_text.clear();
+      }
+    }
+    m_pending.erase(0, pos);
+  }
+
+  /// The file offset of fed position `position`: taken texts that stood before it added back
+  /// (and one that stood exactly there too when `inclusive`). Positions asked for never go down.
+  std::uint64_t FileOffset(std::uint64_t position, bool inclusive) {
+    while (!taken.empty() && (taken.front().fedPosition < position ||
+                              (inclusive && taken.front().fedPosition == position))) {
+      m_removedBefore += taken.front().length;
+      taken.pop_front();
+    }
+    return position + m_removedBefore;
+  }
+
+  std::deque<Taken> taken;  // in file order, not yet passed by expat's events
+
+ private:
+  static bool IsBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/' || c == '=';
+  }
+  static constexpr std::string_view kOpen = "<binary>";
+  static constexpr std::string_view kClose = "</binary>";
+
+  std::string m_pending;
+  bool m_inText = false;
+  std::string m_text;
+  std::uint64_t m_removedBefore = 0;
+};
+
 struct MzmlReader::Impl {
   Impl(ByteSource& input, std::string fileName, bool atRecord)
       : source(input), name(std::move(fileName)), recordOnly(atRecord) {
@@ -215,8 +302,12 @@ struct MzmlReader::Impl {
   XML_Parser parser;
   bool suspended = false;
   bool inputEnded = false;
-  std::uint64_t fed = 0;  // bytes handed to expat so far
-  std::string window;     // the bytes of the file from windowBegin on
+  std::uint64_t fed = 0;       // bytes handed to expat so far
+  std::uint64_t consumed = 0;  // bytes of the file read so far
+  PayloadBypass bypass;
+  std::string raw;     // scratch: one block of the file
+  std::string toFeed;  // scratch: the bytes of that block that expat gets
+  std::string window;  // the bytes of the file from windowBegin on
   std::uint64_t windowBegin = 0;
   bool keepBytes = true;    // false after </mzML>: nobody needs the rest
   bool recordOnly = false;  // the source starts at a record; only it is read
@@ -236,6 +327,7 @@ struct MzmlReader::Impl {
   MzmlRecord* record = nullptr;
   bool inRecord = false;
   bool recordReady = false;
+  bool textTaken = false;  // the current <binary>'s text came through the bypass
   std::size_t scanCount = 0;
   std::vector<std::string> arrayTexts;    // the base64 text of each array of the record
   std::vector<std::size_t> arrayLengths;  // each array's arrayLength, or npos
@@ -264,7 +356,11 @@ struct MzmlReader::Impl {
   std::vector<unsigned char> inflated;
 
   // ------------------------------------------------------------------------------------------
-  std::uint64_t Offset(XML_Index index) const {
+  /// The file offset of an expat position.
+  std::uint64_t Offset(XML_Index index, bool inclusive = false) {
+    return bypass.FileOffset(FedOffset(index), inclusive);
+  }
+  std::uint64_t FedOffset(XML_Index index) const {
     if constexpr (sizeof(XML_Index) >= sizeof(std::uint64_t)) {
       return static_cast<std::uint64_t>(index);
     } else {
@@ -277,9 +373,12 @@ struct MzmlReader::Impl {
       return full;
     }
   }
-  MzmlSpan CurrentEvent() const {
-    const std::uint64_t begin = Offset(XML_GetCurrentByteIndex(parser));
-    return {begin, begin + static_cast<std::uint64_t>(XML_GetCurrentByteCount(parser))};
+  MzmlSpan CurrentEvent() {
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    const std::uint64_t begin = Offset(index);
+    const std::uint64_t end =
+        Offset(index + static_cast<XML_Index>(XML_GetCurrentByteCount(parser)));
+    return {begin, end};
   }
 
   std::string RecordName() const {
@@ -410,9 +509,21 @@ struct MzmlReader::Impl {
         break;
       case Element::kBinary:
         if (inRecord && Parent() == Element::kBinaryDataArray) {
+          const XML_Index index = XML_GetCurrentByteIndex(parser);
+          const std::uint64_t fedEnd =
+              FedOffset(index + static_cast<XML_Index>(XML_GetCurrentByteCount(parser)));
           const MzmlSpan tag = CurrentEvent();
-          record->arrays.back().binaryText = {tag.end, tag.end};
-          XML_SetCharacterDataHandler(parser, &Impl::OnText);
+          MzmlBinaryArray& array = record->arrays.back();
+          array.binaryText = {tag.end, tag.end};
+          if (!bypass.taken.empty() && bypass.taken.front().fedPosition == fedEnd) {
+            // Its text was taken out before expat saw it; nothing more comes as characters.
+            arrayTexts.back() = std::move(bypass.taken.front().text);
+            array.binaryText.end = tag.end + bypass.taken.front().length;
+            textTaken = true;
+          } else {
+            textTaken = false;
+            XML_SetCharacterDataHandler(parser, &Impl::OnText);
+          }
         }
         break;
       case Element::kCvParam:
@@ -654,7 +765,7 @@ struct MzmlReader::Impl {
           // For <binary/> the end event has no bytes of its own and stands where the tag ends.
           const MzmlSpan tag = CurrentEvent();
           MzmlSpan& text = record->arrays.back().binaryText;
-          text.end = std::max(text.begin, tag.begin);
+          if (!textTaken) text.end = std::max(text.begin, tag.begin);
         }
         break;
       case Element::kSpectrum:
@@ -683,21 +794,24 @@ struct MzmlReader::Impl {
         facts.ended = true;
         return;
       }
-      void* buffer = XML_GetBuffer(parser, static_cast<int>(kReadChunk));
-      if (buffer == nullptr) throw std::bad_alloc();
       // Whole blocks, however the source splits its reads: expat's view of the input (and so
       // where it reports a fault) does not depend on them.
+      raw.resize(kReadChunk);
       std::size_t count = 0;
       while (count < kReadChunk) {
-        const std::size_t got = source.Read(static_cast<char*>(buffer) + count, kReadChunk - count);
+        const std::size_t got = source.Read(&raw[count], kReadChunk - count);
         if (got == 0) break;
         count += got;
       }
-      if (keepBytes) window.append(static_cast<const char*>(buffer), count);
-      if (!keepBytes && window.empty()) windowBegin = fed + count;
-      fed += count;
+      if (keepBytes) window.append(raw.data(), count);
+      if (!keepBytes && window.empty()) windowBegin = consumed + count;
+      consumed += count;
       inputEnded = count == 0;
-      status = XML_ParseBuffer(parser, static_cast<int>(count), inputEnded ? XML_TRUE : XML_FALSE);
+      toFeed.clear();
+      bypass.Filter(raw.data(), count, inputEnded, fed, toFeed);
+      fed += toFeed.size();
+      status = XML_Parse(parser, toFeed.data(), static_cast<int>(toFeed.size()),
+                         inputEnded ? XML_TRUE : XML_FALSE);
     }
     suspended = status == XML_STATUS_SUSPENDED;
     if (status == XML_STATUS_ERROR) ThrowParseFailure();
