@@ -517,7 +517,7 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
     if (!otherResult) throw;
   }
   const auto describe = [](const CalibrateResult& result) {
-    return ModelName(result.model) + " " + LeaveOneOutText(result) +
+    return LeaveOneOutText(result) + " for " + ModelName(result.model) +
            (result.gates.empty() ? "" : " (refused)");
   };
   if (!given) {
@@ -533,8 +533,9 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
   const bool otherKept = Better(*otherResult, *given);
   CalibrateResult& kept = otherKept ? *otherResult : *given;
   const CalibrateResult& dropped = otherKept ? *given : *otherResult;
-  kept.modelChoice = ModelName(kept.model) + ": interior leave-one-out error " + describe(kept) +
-                     " against " + describe(dropped);
+  kept.modelChoice = ModelName(kept.model) + ": interior leave-one-out error " +
+                     LeaveOneOutText(kept) + (kept.gates.empty() ? "" : " (refused)") +
+                     ", against " + describe(dropped);
   return std::move(kept);
 }
 
