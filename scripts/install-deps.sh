@@ -59,7 +59,8 @@ if [ "$need_expat_source" = true ]; then
   # configuration stays as it is.
   echo "Fetching expat's Debian sources into $expat_source_dir"
   apt_state=$(mktemp -d)
-  trap 'rm -rf "$apt_state"' EXIT
+  # Removed as made: the fetch runs with sudo_cmd.
+  trap '"${sudo_cmd[@]}" rm -rf "$apt_state"' EXIT
   mkdir -p "$apt_state/sources.list.d" "$apt_state/lists/partial" \
     "$apt_state/cache/archives/partial" "$apt_state/source"
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then

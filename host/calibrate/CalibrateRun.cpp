@@ -253,8 +253,9 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
     }
   }
   if (fit.Determined() && masses.size() > k + 1) {
-    // The end calibrants: each pins the law at its end, so that an error in it moves the law
-    // there by its leverage times the error while hiding its own residual.
+    // Calibrants of high leverage (most often the ends): each pins the law near its mass, so that
+    // an error in it moves the law there by its leverage times the error while hiding its own
+    // residual.
     const std::vector<double> leverages = fit.Leverages();
     double squares = 0.0;
     std::vector<double> residuals;
@@ -264,13 +265,8 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
       squares += residuals.back() * residuals.back();
     }
     const double dof = static_cast<double>(masses.size() - k);
-    const auto lowest =
-        static_cast<std::size_t>(std::min_element(masses.begin(), masses.end()) - masses.begin());
-    const auto highest =
-        static_cast<std::size_t>(std::max_element(masses.begin(), masses.end()) - masses.begin());
-    for (const std::size_t end : {lowest, highest}) {
+    for (std::size_t end = 0; end < masses.size(); ++end) {
       const double leverage = leverages[end];
-      const std::string which = end == lowest ? "lowest" : "highest";
       if (!(leverage > kCheckedEndLeverage) || dof <= 1.0) continue;
       const double freedom = 1.0 - leverage;
       const double others = std::sqrt(
@@ -279,8 +275,8 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
           std::fabs(residuals[end]) / (std::max(others, kSpreadFloorPpm) * std::sqrt(freedom));
       const double limit = StudentTQuantile(kEndTailProbability, dof - 1.0);
       if (t > limit) {
-        gates.push_back("the " + which + " used calibrant (m/z " + FormatFixed(masses[end], 2) +
-                        ", leverage " + FormatFixed(leverage, 2) +
+        gates.push_back("the used calibrant at m/z " + FormatFixed(masses[end], 2) + " (leverage " +
+                        FormatFixed(leverage, 2) +
                         ") disagrees with the others' law (studentized error " + FormatFixed(t, 1) +
                         ", beyond the two-sided " + FormatShortest(kEndTailProbability) +
                         " limit): an outlier there moves the law without showing; check it, or "
@@ -521,7 +517,7 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
     if (!otherResult) throw;
   }
   const auto describe = [](const CalibrateResult& result) {
-    return ModelName(result.model) + " " + LeaveOneOutText(result) +
+    return LeaveOneOutText(result) + " for " + ModelName(result.model) +
            (result.gates.empty() ? "" : " (refused)");
   };
   if (!given) {
@@ -537,8 +533,9 @@ CalibrateResult RunCalibrate(const CalibrateRequest& request, CollectedPeaks pea
   const bool otherKept = Better(*otherResult, *given);
   CalibrateResult& kept = otherKept ? *otherResult : *given;
   const CalibrateResult& dropped = otherKept ? *given : *otherResult;
-  kept.modelChoice = ModelName(kept.model) + ": interior leave-one-out error " + describe(kept) +
-                     " against " + describe(dropped);
+  kept.modelChoice = ModelName(kept.model) + ": interior leave-one-out error " +
+                     LeaveOneOutText(kept) + (kept.gates.empty() ? "" : " (refused)") +
+                     ", against " + describe(dropped);
   return std::move(kept);
 }
 

@@ -143,7 +143,7 @@ inline constexpr double kExtrapolationLeverage = 1.0;
 /// random within the ±50 ppm window spread 29 ppm; outliers smeared over too few calibrants
 /// spread several ppm) ...
 inline constexpr double kLargestSpreadPpm = 5.0;
-/// ... an end calibrant (the lowest or highest used m/z) of leverage above this is checked harder
+/// ... a used calibrant (most often one at an end) of leverage above this is checked harder
 /// than the outlier rule can (whose limit an error there must pass through a residual shrunk by 1 −
 /// h): its studentized error beyond the two-sided kEndTailProbability quantile of t refuses the
 /// calibration ...

@@ -13,7 +13,8 @@
 namespace Tavix::Host {
 namespace {
 
-/// Coefficients of the largest local fit: a quadratic in m/z, each coefficient linear in time.
+/// Coefficients of the largest local fit: a quadratic in m/z, each coefficient linear in time
+/// (an offset alone is quadratic in time: three parameters).
 constexpr std::size_t kMaxCoefficients = 3;
 constexpr std::size_t kMaxParameters = 2 * kMaxCoefficients;
 /// A Cholesky pivot below this fraction of the largest diagonal element means the points do not
@@ -422,7 +423,8 @@ class DriftFitter {
   bool FitAt(std::size_t s, const Moments& moments, double window, std::size_t k,
              std::size_t excludedSpectrum, PpmCoefficients& coefficients) const {
     const bool timeTerm = window > 0.0;
-    const std::size_t timeTerms = timeTerm ? 2 : 1;
+    // Terms in time: u^0, u^1 (and u^2 for an offset alone).
+    const std::size_t timeTerms = timeTerm ? (k == 1 ? 3 : 2) : 1;
     NormalEquations equations(timeTerms * k);
     ++m_stamp;
     std::size_t distinctLocks = 0;
@@ -445,19 +447,21 @@ class DriftFitter {
     // The window's sums G[n][p] = Σ w·u^n·S_p and H[q][a] = Σ w·u^q·R_a; every element of the
     // normal equations is one of them: ((q, a), (r, b)) is G[q + r][a + b], rhs (q, a) is
     // H[q][a] (rows (q, a) = u^q · x^a).
-    double g[3][2 * kMaxCoefficients - 1] = {};
-    double h[2][kMaxCoefficients] = {};
+    double g[5][2 * kMaxCoefficients - 1] = {};
+    double h[3][kMaxCoefficients] = {};
     auto add = [&](std::size_t j, double timeWeight, double u) {
       if (j == excludedSpectrum || moments.lockStart[j] == moments.lockStart[j + 1]) return;
       countLocks(j);
-      const double timePowers[3] = {timeWeight, timeWeight * u, timeWeight * u * u};
+      const double u2 = u * u;
+      const double timePowers[5] = {timeWeight, timeWeight * u, timeWeight * u2,
+                                    timeWeight * u2 * u, timeWeight * u2 * u2};
       const auto& sums = moments.sums[j];
       const auto& rhs = moments.rhs[j];
-      for (std::size_t n = 0; n < 3; ++n) {
+      for (std::size_t n = 0; n < 5; ++n) {
         for (std::size_t p = 0; p < 2 * kMaxCoefficients - 1; ++p)
           g[n][p] += timePowers[n] * sums[p];
       }
-      for (std::size_t q = 0; q < 2; ++q) {
+      for (std::size_t q = 0; q < 3; ++q) {
         for (std::size_t c = 0; c < kMaxCoefficients; ++c) h[q][c] += timePowers[q] * rhs[c];
       }
     };

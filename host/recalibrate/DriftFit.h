@@ -119,6 +119,9 @@ inline constexpr std::size_t kRobustIterations = 3;
 /// polynomial in x of the model's order, with each coefficient linear in u = (t - t0) / h (a
 /// local linear fit in time, as LOWESS makes it), the weight of a point being the tricube
 /// (1 - |u|³)³ of its distance times its robust weight; its model is the fit's value at u = 0.
+/// A fit of the offset alone (the constant model, or the offset's own stage) is quadratic in u:
+/// a local quadratic follows a cycle of the offset with less bias, so that its window can hold
+/// more spectra, and it has the parameters to spare.
 /// With a window of 0 each spectrum is fitted to its own points alone.
 ///
 /// Choosing the windows: each choice is judged by leave-one-spectrum-out cross-validation, the

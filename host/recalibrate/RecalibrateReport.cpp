@@ -56,7 +56,10 @@ std::string WindowText(const Recalibration& r) {
   } else {
     text += "over " + FormatShortest(settings.rtWindowSeconds) + " s";
   }
-  text += " (tricube-weighted, linear in time)";
+  text += settings.offsetWindowSeconds || settings.model == PpmModel::kConstant
+              ? " (tricube-weighted; the offset quadratic in time"
+              : " (tricube-weighted; linear in time";
+  text += settings.offsetWindowSeconds ? ", the m/z dependence linear)" : ")";
   if (r.windowChosen) {
     double best = std::numeric_limits<double>::infinity();
     for (const WindowError& choice : r.windowErrors) best = std::min(best, choice.errorPpm);

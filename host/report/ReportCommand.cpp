@@ -8,6 +8,9 @@
 #include "host/CommonOptions.h"
 #include "host/components/ComponentModules.h"
 #include "host/io/CommandOutputs.h"
+#include "host/io/InputFile.h"
+#include "host/io/PeekedSource.h"
+#include "host/io/mzml/MzmlReader.h"
 #include "host/report/PointsFile.h"
 #include "host/report/ReportJson.h"
 #include "host/report/ReportText.h"
@@ -65,13 +68,30 @@ CommandSpec DeclareReportCommand(ReportRequest& request, std::function<void()> c
   return spec;
 }
 
+namespace {
+
+/// ReadPoints of the file, which a report takes as CSV only: an mzML file (a spectrum, not a
+/// table of points) is named as such instead of failing on its first line.
+PointTable ReadPointsNotMzml(const std::string& path) {
+  InputFile file(path);
+  PeekedSource input(file, kFormatSniffBytes);
+  if (LooksLikeMzml(input.Head())) {
+    throw DataError(file.Name() +
+                    ": is mzML; report reads calibration points from CSV only (raw,reference), "
+                    "calibrate and apply read mzML");
+  }
+  return ReadPoints(input, file.Name());
+}
+
+}  // namespace
+
 int RunReportCommand(const ReportRequest& request, std::ostream& out, const WarningSink& warn) {
   CommandOutputs files(warn);
   files.Reads("--points", request.pointsPath);
   if (request.constantsFile) files.Reads("--constants", *request.constantsFile);
   if (request.plotPath) files.Writes("--plot", *request.plotPath);
   files.RefuseConflicts();
-  PointTable points = ReadPoints(request.pointsPath);
+  PointTable points = ReadPointsNotMzml(request.pointsPath);
   const CalibrationComponents components = LoadCalibrationComponents(request.moduleDirectory);
   const CalibrationReport report = WhileDoing(
       "computing the report", [&] { return RunReport(request, std::move(points), components); });

@@ -318,6 +318,89 @@ TEST(CalibrateCommandTest, WarnsWhenTheFitPredictsWorseThanTheStartingConstants)
       << result.err;
 }
 
+TEST(CalibrateCommandTest, ARepeatedCalibrantIsMatchedOnceAndNamed) {
+  ScopedTempDir dir;
+  // betaine again, 0.5 ppm off its first entry (line 13 of the table).
+  const std::string mix =
+      dir.Write("mix.csv", ReadWholeFile(kSampleCalibrants) + "betaine again,118.08625511\n");
+  const HostRun result = RunInProcess(Calibrate(kSamplePeaks, mix, {"--json"}));
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  const Json report = Json::parse(result.out);
+  EXPECT_EQ(report["duplicates"], 1);
+  EXPECT_EQ(report["used"], 10);
+  const Json& repeated = report["table"][10];
+  EXPECT_EQ(repeated["status"], "unmatched");
+  EXPECT_NE(repeated["reason"].get<std::string>().find("repeats 'betaine'"), std::string::npos)
+      << repeated["reason"];
+  EXPECT_NE(result.err.find("1 calibrants repeat an earlier one"), std::string::npos) << result.err;
+  // One ion counted once: the start's consensus holds the ten distinct calibrants.
+  EXPECT_EQ(report["matching"]["startAgreeing"], 10);
+}
+
+TEST(CalibrateCommandTest, PeaksNoIonCanGiveAreCountedAndNamedByLine) {
+  ScopedTempDir dir;
+  // Lines 21-24: at zero, negative, before c1 (100 ns) and far beyond any calibrant.
+  const std::string peaks =
+      dir.Write("peaks.csv", ReadWholeFile(kSamplePeaks) + "0,10\n-5,10\n99.5,10\n1e300,10\n");
+  const HostRun result = RunInProcess(Calibrate(peaks, "esi-tuning-mix", {"--json"}));
+  ASSERT_EQ(result.code, kExitSuccess) << result.err;
+  EXPECT_EQ(Json::parse(result.out)["nonPhysicalPeaks"], 4);
+  EXPECT_NE(result.err.find("4 peaks have flight times no ion gives"), std::string::npos)
+      << result.err;
+  for (const char* line : {":21", ":22", ":23", ":24"}) {
+    EXPECT_NE(result.err.find(std::string("peaks.csv") + line), std::string::npos) << line;
+  }
+}
+
+TEST(CalibrateCommandTest, ARefusedCalibrationWritesNothingUnlessForced) {
+  ScopedTempDir dir;
+  // Six calibrants for five constants: no check of the fit, so refused.
+  std::string table = "name,mz\n";
+  for (const char* row : {"a,118.08625505", "b,322.048122758", "c,622.028960711", "d,922.009798664",
+                          "e,1221.99063662", "f,1521.97147457"}) {
+    table += std::string(row) + "\n";
+  }
+  const std::string mix = dir.Write("mix.csv", table);
+  const std::string constants = (dir.Path() / "constants.txt").string();
+  const std::string plot = (dir.Path() / "plot.svg").string();
+  const HostRun refused =
+      RunInProcess(Calibrate(kSamplePeaks, mix, {"--write-constants", constants, "--plot", plot}));
+  EXPECT_EQ(refused.code, kExitQualityGate);
+  EXPECT_NE(refused.err.find("error: calibration refused: "), std::string::npos) << refused.err;
+  EXPECT_NE(refused.out.find("Refused: "), std::string::npos) << refused.out;
+  EXPECT_FALSE(std::filesystem::exists(constants));
+  EXPECT_FALSE(std::filesystem::exists(plot));
+  const HostRun forced = RunInProcess(
+      Calibrate(kSamplePeaks, mix, {"--write-constants", constants, "--plot", plot, "--force"}));
+  EXPECT_EQ(forced.code, kExitSuccess) << forced.err;
+  EXPECT_NE(forced.err.find("warning: forced past: "), std::string::npos) << forced.err;
+  EXPECT_FALSE(ReadWholeFile(constants).empty());
+  EXPECT_TRUE(std::filesystem::exists(plot));
+}
+
+TEST(CalibrateCommandTest, ModelAutoFitsBothAndSaysWhichItKeptAndWhy) {
+  std::vector<std::string> arguments = Calibrate(kSamplePeaks, "esi-tuning-mix", {"--json"});
+  arguments[6] = "auto";  // the value of --model
+  const HostRun run = RunInProcess(arguments);
+  ASSERT_EQ(run.code, kExitSuccess) << run.err;
+  const Json report = Json::parse(run.out);
+  const std::string model = report["model"].get<std::string>();
+  EXPECT_TRUE(model == "tof1" || model == "tof2") << model;
+  EXPECT_EQ(report["constants"].size(), model == "tof1" ? 3U : 5U);
+  const std::string why = report["modelChoice"].get<std::string>();
+  EXPECT_EQ(why.rfind(model + ": interior leave-one-out error", 0), 0U) << why;
+  EXPECT_NE(why.find(model == "tof1" ? "for tof2" : "for tof1"), std::string::npos) << why;
+  // Three starting constants are tof1's; auto then starts tof2 from them with c4 = c5 = 0.
+  arguments[8] = "100,1500.3,0.02";
+  const HostRun tof1Start = RunInProcess(arguments);
+  EXPECT_NE(tof1Start.code, kExitUsageError) << tof1Start.err;
+  arguments[8] = "100,1500.3,0.02,0.0001";
+  const HostRun wrongCount = RunInProcess(arguments);
+  EXPECT_EQ(wrongCount.code, kExitUsageError);
+  EXPECT_NE(wrongCount.err.find("--model auto expects 3 (tof1) or 5 (tof2)"), std::string::npos)
+      << wrongCount.err;
+}
+
 TEST(CalibrateCommandTest, MalformedPeaksOrCalibrantFilesFailWithOneLineNamingFileAndLine) {
   struct TestCase {
     const char* file;  // "peaks" or "mix": which input is malformed

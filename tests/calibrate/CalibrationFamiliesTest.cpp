@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -152,6 +155,42 @@ AcquisitionSpec SpecOf(const Family& family, TimeLawModel model, std::size_t cal
   return spec;
 }
 
+/// Writes an acquisition for side-by-side runs of other tools (bench/peer-calibration.py):
+/// FOLDER/<family>-<model>-n<N>-s<seed>/peaks.csv, calibrants.csv and case.txt (the model, the
+/// starting and true constants, the good flags and the best fit's RMS error, one per line).
+void Dump(const std::string& folder, const Family& family, TimeLawModel model,
+          std::size_t calibrants, std::uint64_t seed, const Acquisition& acquisition,
+          const std::vector<double>& start, double bestPpm) {
+  std::string name = std::string(family.name) + "-" + ModelName(model) + "-n" +
+                     std::to_string(calibrants) + "-s" + std::to_string(seed);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+  }
+  const std::filesystem::path path = std::filesystem::path(folder) / name;
+  std::filesystem::create_directories(path);
+  std::ofstream peaks(path / "peaks.csv");
+  peaks.precision(17);
+  peaks << "raw\n";
+  for (const double raw : acquisition.peakRaws) peaks << raw << "\n";
+  std::ofstream table(path / "calibrants.csv");
+  table.precision(17);
+  table << "name,mz\n";
+  for (std::size_t i = 0; i < acquisition.referenceMasses.size(); ++i) {
+    table << "c" << i << "," << acquisition.referenceMasses[i] << "\n";
+  }
+  std::ofstream info(path / "case.txt");
+  info.precision(17);
+  const auto line = [&info](const std::vector<double>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) info << (i > 0 ? "," : "") << values[i];
+    info << "\n";
+  };
+  info << ModelName(model) << "\n";
+  line(start);
+  line(Testing::TrueConstants(model));
+  for (std::size_t i = 0; i < acquisition.good.size(); ++i) info << (acquisition.good[i] ? 1 : 0);
+  info << "\n" << bestPpm << "\n";
+}
+
 struct Outcome {
   bool refused = false;
   double rmsPpm = 0.0;
@@ -174,6 +213,9 @@ Outcome Calibrate(const Family& family, TimeLawModel model, std::size_t calibran
   }
   Outcome outcome;
   outcome.bestPpm = Testing::BestFitRmsPpm(model, acquisition);
+  if (const char* folder = std::getenv("TAVIX_FAMILY_DUMP")) {
+    Dump(folder, family, model, calibrants, seed, acquisition, request.constants, outcome.bestPpm);
+  }
   try {
     const CalibrateResult result =
         RunCalibrate(request, std::move(peaks), table, "mix.csv", Testing::TestComponents());

@@ -313,6 +313,14 @@ TEST(MzmlCommandsTest, ADamagedRunFailsWithOneLineAndWritesNothing) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bad.mzML"});
 }
 
+TEST(MzmlCommandsTest, ReportTakesNoMzmlAndSaysSo) {
+  const HostRun run = RunTavix(
+      {"report", "--points", SamplePath("esi-tuning-mix-peaks.mzML"), "--model", "tof2", "--fit"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_THAT(run.err, HasSubstr("esi-tuning-mix-peaks.mzML: is mzML; report reads calibration "
+                                 "points from CSV only"));
+}
+
 TEST(MzmlCommandsTest, ModelMzTakesNoConstantsAndFitsNothing) {
   const HostRun constants = RunTavix(
       {"apply", "--peaks", "a.mzML", "--out", "b.mzML", "--model", "mz", "--constants", "1,2,3"});

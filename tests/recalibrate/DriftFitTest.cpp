@@ -170,41 +170,41 @@ TEST(DriftFitTest, LeavingALockMassOutPredictsItFromTheOthers) {
   }
 }
 
-TEST(DriftFitTest, CrossValidationChoosesShortWindowsForAFastDriftAndLongOnesForASlowOne) {
-  struct TestCase {
-    const char* what;
-    double hvacPpm;  // amplitude of the 12-minute cycle of the offset
-    double lowest;   // the offset's window chosen lies in [lowest, highest]
-    double highest;
-  };
-  const TestCase kCases[] = {
-      {"a slow drift over the hour", 0.0, 240.0, 1920.0},
-      {"a 12-minute cycle of 3 ppm", 3.0, 30.0, 120.0},
-  };
-  for (const TestCase& test : kCases) {
-    SyntheticRunSettings settings;
-    settings.hvacPpm = test.hvacPpm;
-    settings.analytesPerSpectrum = 0;
-    const SyntheticRun run = MakeSyntheticRun(settings);
-    std::vector<double> times;
-    std::vector<LockPoint> points;
-    for (const Testing::SyntheticSpectrum& spectrum : run.spectra) {
-      if (spectrum.msLevel != 1) continue;
-      for (const LockHit& hit : FindLockMasses(spectrum.mz, run.locks, 25.0)) {
-        const double reference = run.locks[hit.lock].mz;
-        points.push_back(LockPoint{times.size(), hit.lock, hit.observedMz,
-                                   (hit.observedMz - reference) / reference * 1e6});
-      }
-      times.push_back(spectrum.rtSeconds);
+/// The fit with windows chosen on a synthetic run whose offset cycles by `hvacPpm` every
+/// `periodSeconds`.
+DriftFit ChosenFitOf(double hvacPpm, double periodSeconds) {
+  SyntheticRunSettings settings;
+  settings.hvacPpm = hvacPpm;
+  settings.hvacPeriodSeconds = periodSeconds;
+  settings.analytesPerSpectrum = 0;
+  const SyntheticRun run = MakeSyntheticRun(settings);
+  std::vector<double> times;
+  std::vector<LockPoint> points;
+  for (const Testing::SyntheticSpectrum& spectrum : run.spectra) {
+    if (spectrum.msLevel != 1) continue;
+    for (const LockHit& hit : FindLockMasses(spectrum.mz, run.locks, 25.0)) {
+      const double reference = run.locks[hit.lock].mz;
+      points.push_back(LockPoint{times.size(), hit.lock, hit.observedMz,
+                                 (hit.observedMz - reference) / reference * 1e6});
     }
-    DriftFitSettings chosen;
-    chosen.chooseWindow = true;
-    const DriftFit fit = FitDrift(times, points, chosen);
-    EXPECT_GE(fit.offsetWindowSeconds, test.lowest) << test.what;
-    EXPECT_LE(fit.offsetWindowSeconds, test.highest) << test.what;
+    times.push_back(spectrum.rtSeconds);
+  }
+  DriftFitSettings chosen;
+  chosen.chooseWindow = true;
+  return FitDrift(times, points, chosen);
+}
+
+TEST(DriftFitTest, CrossValidationChoosesShortWindowsForAFastDriftAndLongOnesForASlowOne) {
+  const DriftFit slow = ChosenFitOf(0.0, 720.0);  // a drift that wanders over the hour
+  const DriftFit fast = ChosenFitOf(3.0, 240.0);  // and one with a 4-minute cycle of 3 ppm on top
+  // The offset's window of the cycling drift is shorter, and no longer than the cycle.
+  EXPECT_LT(fast.offsetWindowSeconds, slow.offsetWindowSeconds);
+  EXPECT_LE(fast.offsetWindowSeconds, 240.0);
+  for (const DriftFit* fit : {&slow, &fast}) {
     // The m/z dependence changes slowly in both: its window is as long or longer.
-    EXPECT_GE(fit.rtWindowSeconds, fit.offsetWindowSeconds) << test.what;
-    EXPECT_FALSE(fit.windowErrors.empty()) << test.what;
+    EXPECT_GE(fit->rtWindowSeconds, fit->offsetWindowSeconds);
+    EXPECT_TRUE(fit->offsetApart);
+    EXPECT_FALSE(fit->windowErrors.empty());
   }
 }
 

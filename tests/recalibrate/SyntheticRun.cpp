@@ -76,8 +76,8 @@ void SortPeaks(SyntheticSpectrum& spectrum) {
 double SyntheticRun::DriftPpm(double rtSeconds, double trueMz) const {
   // Offset, slope and curvature in m/z each wander smoothly over the hour.
   const double phase = 2.0 * kPi * rtSeconds / 3600.0;
-  // The offset also follows the room's air conditioning, a cycle of about 12 minutes.
-  const double cooling = hvacPpm * std::sin(2.0 * kPi * rtSeconds / 720.0);
+  // The offset also follows the room's air conditioning, a cycle of (by default) 12 minutes.
+  const double cooling = hvacPpm * std::sin(2.0 * kPi * rtSeconds / hvacPeriodSeconds);
   const double offset = 4.0 + 3.0 * std::sin(0.8 * phase + 0.3) + cooling;
   const double slope = 1.5 * std::cos(0.6 * phase);
   const double curvature = 0.8 * std::sin(0.5 * phase + 1.0);
@@ -89,6 +89,7 @@ SyntheticRun MakeSyntheticRun(const SyntheticRunSettings& settings) {
   SyntheticRun run;
   run.driftScale = settings.driftScale;
   run.hvacPpm = settings.hvacPpm;
+  run.hvacPeriodSeconds = settings.hvacPeriodSeconds;
   for (std::size_t i = 0; i < std::size(kLockMz); ++i) {
     run.locks.push_back(LockMass{"lock " + std::to_string(i + 1), kLockMz[i], 1});
   }

@@ -30,6 +30,7 @@ struct SyntheticRunSettings {
   double sparseSpectrumProbability = 0.04;  // spectra that keep at most two lock masses
   double driftScale = 1.0;                  // multiplies the drift; 0 gives a run without one
   double hvacPpm = 1.5;                     // amplitude of the air conditioning's cycle
+  double hvacPeriodSeconds = 720.0;         // and its period
 };
 
 /// One spectrum; peaks ascending in m/z.
@@ -49,6 +50,7 @@ struct SyntheticRun {
   std::vector<SyntheticSpectrum> spectra;
   double driftScale = 1.0;
   double hvacPpm = 0.0;
+  double hvacPeriodSeconds = 720.0;
   /// The drift in ppm at time t (s) and true m/z m: measured = true · (1 + drift·1e-6). Several
   /// ppm, smooth in time and m/z.
   double DriftPpm(double rtSeconds, double trueMz) const;
