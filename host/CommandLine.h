@@ -4,7 +4,7 @@
 //  1. a folder host/<command>/ whose <Command>Command.h declares a request struct,
 //     `CommandSpec Declare<Command>Command(Request&, std::function<void()> chosen)` (each option
 //     fills the request as it is read, shared options come from CommonOptions.h; `chosen` becomes
-//     the spec's `finish`, or is called at its end) and
+//     the CommandSpec's `finish`, or is called at its end) and
 //     `int Run<Command>Command(const Request&, std::ostream& out, const WarningSink& warn)`;
 //  2. its .cpp files in TavixCalibHost's list in host/CMakeLists.txt;
 //  3. one line in kCommands of CommandLine.cpp, where the help lists it;

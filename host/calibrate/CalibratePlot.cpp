@@ -44,20 +44,9 @@ std::string Panel(const CalibrateResult& result, const AxisTicks& xTicks, double
   frame.errorLow = yTicks.lower;
   frame.errorHigh = yTicks.upper;
 
-  std::string svg = SvgText(frame.left, frame.top - kFontSize, "start", kFontSize,
-                            after ? "After: fitted constants" : "Before: starting constants",
-                            " font-weight=\"bold\"");
-  for (const double value : xTicks.values) {
-    svg += XGridLine(frame, value);
-    svg += XTick(frame, value, xTicks.decimals);
-  }
-  for (const double value : yTicks.values) {
-    svg += YGridLine(frame, value);
-    svg += YTick(frame, value, yTicks.decimals);
-  }
-  svg += ZeroLine(frame, kMarkLine);
-  svg += FrameBox(frame);
-  svg += YAxisLabel(frame);
+  std::string svg =
+      PanelAround(frame, xTicks, yTicks,
+                  after ? "After: fitted constants" : "Before: starting constants", kMarkLine);
 
   for (const CalibrantResult& calibrant : result.calibrants) {
     const double error = after ? calibrant.errorAfterPpm : calibrant.errorBeforePpm;

@@ -81,4 +81,22 @@ std::string YAxisLabel(const PlotFrame& frame) {
       " transform=\"rotate(-90 " + SvgNumber(kYLabelFromLeft) + " " + SvgNumber(y) + ")\"");
 }
 
+std::string PanelAround(const PlotFrame& frame, const AxisTicks& xTicks, const AxisTicks& yTicks,
+                        const std::string& heading, double zeroLineWidth) {
+  std::string svg = SvgText(frame.left, frame.top - kFontSize, "start", kFontSize, heading,
+                            " font-weight=\"bold\"");
+  for (const double value : xTicks.values) {
+    svg += XGridLine(frame, value);
+    svg += XTick(frame, value, xTicks.decimals);
+  }
+  for (const double value : yTicks.values) {
+    svg += YGridLine(frame, value);
+    svg += YTick(frame, value, yTicks.decimals);
+  }
+  svg += ZeroLine(frame, zeroLineWidth);
+  svg += FrameBox(frame);
+  svg += YAxisLabel(frame);
+  return svg;
+}
+
 }  // namespace Tavix::Host

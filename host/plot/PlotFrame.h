@@ -10,6 +10,8 @@
 // clang-format on
 #pragma once
 
+#include "host/plot/PlotAxis.h"
+
 #include <cfloat>
 #include <string>
 
@@ -57,5 +59,11 @@ std::string ZeroLine(const PlotFrame& frame, double width);
 /// beside it, kYLabelFromLeft from the canvas's left edge.
 std::string XAxisLabel(const PlotFrame& frame, double baseline);
 std::string YAxisLabel(const PlotFrame& frame);
+
+/// What surrounds the data of one panel of a two-panel plot: `heading` in bold above its left
+/// corner, the grid and ticks of `xTicks` and `yTicks`, the zero line `zeroLineWidth` wide, the
+/// frame and the error axis's label.
+std::string PanelAround(const PlotFrame& frame, const AxisTicks& xTicks, const AxisTicks& yTicks,
+                        const std::string& heading, double zeroLineWidth);
 
 }  // namespace Tavix::Host

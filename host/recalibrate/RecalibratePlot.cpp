@@ -43,25 +43,6 @@ const char* LockColour(std::size_t lock) {
   return kLockColours[lock % (sizeof(kLockColours) / sizeof(kLockColours[0]))];
 }
 
-/// The panel's grid, ticks, frame, zero line, heading and error label; x is retention time.
-std::string Frame(const PlotFrame& frame, const AxisTicks& xTicks, const AxisTicks& yTicks,
-                  const std::string& heading) {
-  std::string svg = SvgText(frame.left, frame.top - kFontSize, "start", kFontSize, heading,
-                            " font-weight=\"bold\"");
-  for (const double value : xTicks.values) {
-    svg += XGridLine(frame, value);
-    svg += XTick(frame, value, xTicks.decimals);
-  }
-  for (const double value : yTicks.values) {
-    svg += YGridLine(frame, value);
-    svg += YTick(frame, value, yTicks.decimals);
-  }
-  svg += ZeroLine(frame, kThinLine);
-  svg += FrameBox(frame);
-  svg += YAxisLabel(frame);
-  return svg;
-}
-
 /// A dot in the colour of the group around it.
 std::string Dot(double cx, double cy) {
   return "<circle cx=\"" + SvgNumber(cx) + "\" cy=\"" + SvgNumber(cy) + "\" r=\"" +
@@ -154,9 +135,10 @@ std::string RenderRecalibratePlot(const RecalibrateSummary& summary) {
     auto clampY = [&](double error) {
       return frame.Y(std::clamp(error, yTicks.lower, yTicks.upper));
     };
-    svg += Frame(frame, xTicks, yTicks,
-                 after ? "After: corrected through the HPC transformator"
-                       : "Before: as measured, with the fitted drift");
+    svg += PanelAround(frame, xTicks, yTicks,
+                       after ? "After: corrected through the HPC transformator"
+                             : "Before: as measured, with the fitted drift",
+                       kThinLine);
     // One group per lock mass, its colour given once (a run has thousands of dots); the
     // rejected crosses last, above the dots.
     std::vector<std::string> groups(summary.locks.size());
