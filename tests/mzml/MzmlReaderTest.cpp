@@ -215,6 +215,45 @@ TEST(MzmlReaderTest, TruncatedOrMalformedXmlNamesWhereItBroke) {
   EXPECT_THAT(ReadFailure(""), HasSubstr("sample.mzML: not an mzML file"));
 }
 
+TEST(MzmlReaderTest, FramingElementsOutOfPlaceAreRefusedNotRewrittenWrong) {
+  // The writer copies the input around these elements: each misplacement is one clear refusal.
+  const std::string indexed = MakeMzml(TwoSpectraOfEveryKind(), {}, true);
+  const std::string plain = MakeMzml(TwoSpectraOfEveryKind(), {}, false);
+  const std::size_t mzmlStart = indexed.find("<mzML");
+  const std::size_t mzmlEnd = indexed.find("</mzML>") + std::strlen("</mzML>");
+  ASSERT_NE(mzmlStart, std::string::npos);
+  const std::string firstSpectrum = plain.substr(
+      plain.find("<spectrum "),
+      plain.find("</spectrum>") + std::strlen("</spectrum>") - plain.find("<spectrum "));
+  struct TestCase {
+    const char* what;
+    std::string text;
+    const char* problem;
+  };
+  const TestCase kCases[] = {
+      {"an indexedmzML without its mzML", indexed.substr(0, mzmlStart) + indexed.substr(mzmlEnd),
+       "not an mzML file (its <indexedmzML> holds no <mzML> element)"},
+      {"a second mzML in the indexedmzML",
+       indexed.substr(0, mzmlEnd) + indexed.substr(mzmlStart, mzmlEnd - mzmlStart) +
+           indexed.substr(mzmlEnd),
+       "a second <mzML> element"},
+      {"a spectrum outside its list",
+       plain.substr(0, plain.find("<run")) + firstSpectrum + plain.substr(plain.find("<run")),
+       "a <spectrum> outside a <spectrumList>"},
+      {"a second run",
+       plain.substr(0, plain.find("</run>") + 6) +
+           "<run id=\"again\" defaultInstrumentConfigurationRef=\"IC1\"></run>" +
+           plain.substr(plain.find("</run>") + 6),
+       "a second <run> element"},
+  };
+  for (const TestCase& c : kCases) {
+    const std::string message = ReadFailure(c.text);
+    EXPECT_THAT(message, HasSubstr("sample.mzML: ")) << c.what;
+    EXPECT_THAT(message, HasSubstr(c.problem)) << c.what;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
+  }
+}
+
 TEST(MzmlReaderTest, ParamGroupReferencesStateAnArraysPrecisionAndKind) {
   // Some writers state the array terms once, in a referenceable param group.
   std::string text = MakeMzml({SampleRecord{"s1", {MzArray({1.5, 2.5})}}}, {}, false);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <new>
@@ -101,6 +102,37 @@ Element ElementOf(const XML_Char* name) {
   const auto& names = ElementNames();
   const auto found = names.find(std::string_view(name));
   return found == names.end() ? Element::kOther : found->second;
+}
+
+/// Where the elements that frame the document must stand, and whether one may appear again: the
+/// writer copies the input around them, so a document that places them elsewhere is refused.
+struct Placement {
+  Element element;
+  Element parent;
+  const char* name;
+  const char* parentName;
+  bool once;
+};
+constexpr Placement kPlacements[] = {
+    {Element::kIndexedMzml, Element::kOther, "indexedmzML", "", true},
+    {Element::kSoftwareList, Element::kMzml, "softwareList", "mzML", true},
+    {Element::kDataProcessingList, Element::kMzml, "dataProcessingList", "mzML", true},
+    {Element::kDataProcessing, Element::kDataProcessingList, "dataProcessing", "dataProcessingList",
+     false},
+    {Element::kProcessingMethod, Element::kDataProcessing, "processingMethod", "dataProcessing",
+     false},
+    {Element::kRun, Element::kMzml, "run", "mzML", true},
+    {Element::kSpectrumList, Element::kRun, "spectrumList", "run", true},
+    {Element::kChromatogramList, Element::kRun, "chromatogramList", "run", true},
+    {Element::kSpectrum, Element::kSpectrumList, "spectrum", "spectrumList", false},
+    {Element::kChromatogram, Element::kChromatogramList, "chromatogram", "chromatogramList", false},
+};
+
+const Placement* PlacementOf(Element element) {
+  for (const Placement& placement : kPlacements) {
+    if (placement.element == element) return &placement;
+  }
+  return nullptr;
 }
 
 const XML_Char* Attribute(const XML_Char** attributes, const char* name) {
@@ -316,6 +348,8 @@ struct MzmlReader::Impl {
   // ---- document ----
   detail::MzmlDocumentFacts facts;
   bool rootSeen = false;
+  bool mzmlSeen = false;
+  bool placementsSeen[std::size(kPlacements)] = {};
   std::vector<Element> stack;
   std::map<std::string, std::vector<Param>, std::less<>> paramGroups;
   std::vector<Param>* currentGroup = nullptr;
@@ -425,6 +459,37 @@ struct MzmlReader::Impl {
     }
   }
 
+  /// Checks where a framing element stands (below the root); a misplaced one fails the file.
+  bool PlaceIsRight(Element element) {
+    const Element parent = Parent();
+    if (element == Element::kMzml) {
+      if (mzmlSeen || parent != Element::kIndexedMzml || stack.size() != 2) {
+        Fail(mzmlSeen ? "a second <mzML> element" : "an <mzML> element inside another element");
+        return false;
+      }
+      mzmlSeen = true;
+      return true;
+    }
+    const Placement* placement = PlacementOf(element);
+    if (placement == nullptr) return true;
+    if (placement->element == Element::kIndexedMzml || parent != placement->parent) {
+      Fail(std::string("a <") + placement->name + "> " +
+           (placement->element == Element::kIndexedMzml
+                ? "inside another element"
+                : std::string("outside a <") + placement->parentName + ">"));
+      return false;
+    }
+    if (placement->once) {
+      const auto index = static_cast<std::size_t>(placement - kPlacements);
+      if (placementsSeen[index]) {
+        Fail(std::string("a second <") + placement->name + "> element");
+        return false;
+      }
+      placementsSeen[index] = true;
+    }
+    return true;
+  }
+
   Element Parent(std::size_t up = 1) const {
     return stack.size() > up ? stack[stack.size() - 1 - up] : Element::kOther;
   }
@@ -446,6 +511,9 @@ struct MzmlReader::Impl {
         return;
       }
       facts.indexed = element == Element::kIndexedMzml;
+      if (element == Element::kMzml) mzmlSeen = true;
+    } else if (!PlaceIsRight(element)) {
+      return;
     }
     switch (element) {
       case Element::kCv: {
@@ -815,7 +883,12 @@ struct MzmlReader::Impl {
     }
     suspended = status == XML_STATUS_SUSPENDED;
     if (status == XML_STATUS_ERROR) ThrowParseFailure();
-    if (status == XML_STATUS_OK && inputEnded) facts.ended = true;
+    if (status == XML_STATUS_OK && inputEnded) {
+      if (!recordOnly && !mzmlSeen) {
+        throw DataError(name + ": not an mzML file (its <indexedmzML> holds no <mzML> element)");
+      }
+      facts.ended = true;
+    }
   }
 
   [[noreturn]] void ThrowParseFailure() {
