@@ -311,9 +311,9 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
     gates.push_back("the used calibrant at m/z " + FormatFixed(mass, 2) +
                     " alone pins the fitted law near its mass (leverage above " +
                     FormatShortest(kOverruledLeverage) +
-                    "), and a correction of the starting law fitted to the others excludes it, "
-                    "while the free constants fit significantly better: an outlier there moves "
-                    "the law without showing; check it, or add calibrants near it");
+                    ") and disagrees with the correction of the starting law that the other "
+                    "calibrants agree with: an outlier there moves the law without showing; check "
+                    "it, or add calibrants near it");
   }
   if (!result.converged) {
     gates.push_back("the matched set did not settle in " +

@@ -26,6 +26,26 @@ double SquaredResiduals(TimeLawModel model, const std::vector<double>& constants
   return squares;
 }
 
+/// The F test's chance that the free constants lower the sum of squares of these rows as much as
+/// they do over the correction by fitting noise alone; NaN when the rows are too few or do not
+/// fix the free constants.
+double FreeConstantsChance(TimeLawModel model, const std::vector<double>& start,
+                           const std::vector<double>& raws, const std::vector<double>& masses,
+                           const std::vector<double>& scales) {
+  const std::size_t k = ConstantCount(model);
+  if (raws.size() < k + kLeastTestFreedom) return std::nan("");
+  const WeightedLawFit free(model, raws, masses, scales);
+  const WeightedLawFit correction(StartCorrection(model, start), raws, masses, scales);
+  if (!free.Determined() || !correction.Determined()) return std::nan("");
+  const double freeSquares = SquaredResiduals(model, free.Constants(), raws, masses, scales);
+  const double correctionSquares =
+      SquaredResiduals(model, correction.Constants(), raws, masses, scales);
+  const auto extra = static_cast<double>(k - 2);
+  const auto freedom = static_cast<double>(raws.size() - k);
+  const double noise = std::max(freeSquares / freedom, kSpreadFloorPpm * kSpreadFloorPpm);
+  return FisherTail(std::max(correctionSquares - freeSquares, 0.0) / extra / noise, extra, freedom);
+}
+
 }  // namespace
 
 ChosenFit FitFreeOrCorrected(const std::vector<CalibrationPoint>& points,
@@ -139,6 +159,31 @@ ChosenFit FitFreeOrCorrected(const std::vector<CalibrationPoint>& points,
   }
   if (onlyPinned && chance >= kPlausibleCorrectionTail) {
     chosen.pinnedDisagreeing = std::move(overruled);
+  }
+  if (chance < kCorrectionTailProbability && chosen.pinnedDisagreeing.empty()) {
+    // Whether the correction fails only through calibrants that pin the free law on its rows:
+    // without them it passes, so those calibrants, which no other checks, are what bends it.
+    const std::vector<double> sameLeverages = freeOnSame.Leverages();
+    std::vector<double> checkedRaws;
+    std::vector<double> checkedMasses;
+    std::vector<double> checkedScales;
+    std::vector<std::size_t> pinning;
+    std::size_t place = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (!corrected.used[i]) continue;
+      if (sameLeverages[place++] > kOverruledLeverage) {
+        pinning.push_back(i);
+        continue;
+      }
+      checkedRaws.push_back(points[i].raw);
+      checkedMasses.push_back(points[i].referenceMass);
+      checkedScales.push_back(corrected.rowScales[i]);
+    }
+    const double checkedChance =
+        FreeConstantsChance(model, start, checkedRaws, checkedMasses, checkedScales);
+    if (!pinning.empty() && checkedChance >= kCorrectionTailProbability) {
+      chosen.pinnedDisagreeing = std::move(pinning);
+    }
   }
   if (chance < kCorrectionTailProbability)
     return keepFree("every constant: " + test + ", below " + tail);

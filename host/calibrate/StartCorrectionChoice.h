@@ -42,8 +42,9 @@ struct ChosenFit {
   bool corrected = false;  // fit is the correction of the starting law
   std::string why;         // the test and its figures, in the report's words
   /// When the free fit is kept although the correction is plausible (kPlausibleCorrectionTail)
-  /// and disagrees only with calibrants that pin the free law (leverage above
-  /// kOverruledLeverage): those points. The free law then rests on
+  /// and excludes only calibrants that pin the free law (leverage above kOverruledLeverage), or
+  /// fails the F test only through calibrants that pin the free law on its rows (without them it
+  /// passes): those points. The free law then rests on
   /// calibrants nothing checks.
   std::vector<std::size_t> pinnedDisagreeing;
 };
