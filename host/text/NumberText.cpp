@@ -430,7 +430,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 /// or where the first byte of another value stands. Adding 0x76 sets the high bit of each byte
 /// above 9; a carry out of a byte of 0x8A or more (its own high bit set) only reaches later
 /// bytes, so the first flagged byte is the first that is not a digit.
-int LeadingDigitBytes(std::uint64_t digitValues) {
+[[gnu::always_inline]] inline int LeadingDigitBytes(std::uint64_t digitValues) {
   constexpr std::uint64_t kAboveNine = 0x7676767676767676ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   const std::uint64_t notDigits = ((digitValues + kAboveNine) | digitValues) & kHighBits;
@@ -440,7 +440,7 @@ int LeadingDigitBytes(std::uint64_t digitValues) {
 /// The value of the 8 digits 0..9 of a word, the first (most significant) in the lowest byte:
 /// pairs, quadruples and the whole combined by three multiplications (each lane's digits
 /// weighted by 10, 100 and 10^4).
-std::uint64_t EightDigitsValue(std::uint64_t word) {
+[[gnu::always_inline]] inline std::uint64_t EightDigitsValue(std::uint64_t word) {
   word = word * 10 + (word >> 8);  // pairs in the even bytes
   constexpr std::uint64_t kPairMask = 0x000000FF000000FFULL;
   constexpr std::uint64_t kPairWeights = 100 + (1000000ULL << 32);
@@ -452,25 +452,34 @@ std::uint64_t EightDigitsValue(std::uint64_t word) {
 /// 2^64 past 19 digits: the caller counts them) and returns how many there were. Where 8 bytes
 /// are there, they are taken as one word: its leading digits at once (moved to the word's end,
 /// so that they are the last digits of an 8-digit value), and on while all 8 are digits.
-int TakeDigits(const char*& p, const char* last, std::uint64_t& digits) {
+[[gnu::always_inline]] inline int TakeDigits(const char*& position, const char* last,
+                                             std::uint64_t& value) {
   constexpr int kWordBytes = 8;
+  const char* p = position;
+  std::uint64_t digits = value;
   int taken = 0;
   while (last - p >= kWordBytes) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, sizeof word);
     const std::uint64_t values = word ^ kAsciiZeros;
     const int run = LeadingDigitBytes(values);
-    if (run == 0) return taken;
+    if (run == 0) break;
     const std::uint64_t runValue =
         EightDigitsValue(run == kWordBytes ? values : values << (8 * (kWordBytes - run)));
     digits = digits * kIntegerPowersOf10To17[run] + runValue;
     p += run;
     taken += run;
-    if (run < kWordBytes) return taken;
+    if (run < kWordBytes) {
+      position = p;
+      value = digits;
+      return taken;
+    }
   }
   for (; p != last && IsDigit(*p); ++p, ++taken) {
     digits = digits * kDigitBase + static_cast<std::uint64_t>(*p - '0');
   }
+  position = p;
+  value = digits;
   return taken;
 }
 
