@@ -57,8 +57,8 @@ def main():
     openms_locks = os.path.join(work, 'lock-masses-openms.csv')
 
     settings = []  # (program, label, command without output, output)
-    for extra, label in [([], 'quadratic, windows chosen (default)'),
-                         (['--ppm-model', 'linear'], 'linear, windows chosen'),
+    for extra, label in [([], 'quadratic, smoothing chosen (default)'),
+                         (['--ppm-model', 'linear'], 'linear, smoothing chosen'),
                          (['--rt-window', '0'], 'quadratic, each spectrum alone'),
                          (['--rt-window', '240'], 'quadratic, one 240 s window')]:
         out = os.path.join(work, 'tavix-%d.mzML' % len(settings))

@@ -21,9 +21,9 @@ constexpr double kSmallestGapInSpacings = 0.1;
 /// few thousandths of a ppm a still smoother fit could gain.
 constexpr double kSmallestLambda = 1.0;
 constexpr double kLargestLambda = 1e10;
-/// Rounds of the coordinate search over the coefficients.
-constexpr std::size_t kSearchRounds = 3;
-constexpr double kSearchStep = 2.0;
+/// The steps of the coordinate search's rounds, coarse to fine: a coefficient's weight may
+/// move by ten orders of magnitude from the start, and the criterion is smooth in log λ.
+constexpr double kSearchSteps[] = {16.0, 4.0, 2.0, 2.0};
 
 /// A symmetric banded matrix, its lower band stored by rows: At(i, q) is element (i, i - q).
 class BandMatrix {
@@ -139,33 +139,45 @@ PenalizedDrift::PenalizedDrift(const std::vector<double>& times, std::vector<Pen
   }
 }
 
-bool PenalizedDrift::Fit(const std::vector<double>& weights, const PenaltyWeights& lambdas,
-                         std::vector<PolynomialOfX>& b, double* criterion) const {
-  const std::size_t k = m_coefficients;
-  if (m_spectra <= kPenaltyOrder) return false;
-  const std::size_t size = m_spectra * k;
-  BandMatrix matrix(size, kPenaltyOrder * k + k - 1);
-  std::vector<double> rhs(size, 0.0);
-  std::array<double, 3> dataWeight{};  // Σ w·x^(2c) over the points, per coefficient
-  std::size_t used = 0;
+PenalizedDrift::Moments PenalizedDrift::MomentsOf(const std::vector<double>& weights) const {
+  Moments moments;
+  moments.bySpectrum.assign(m_spectra, {});
   for (std::size_t i = 0; i < m_points.size(); ++i) {
     const double w = weights[i];
     if (!(w > 0.0)) continue;
-    ++used;
+    ++moments.used;
     const PenalizedPoint& point = m_points[i];
-    const std::size_t base = m_rankOf[point.spectrum] * k;
-    const double powers[3] = {1.0, point.x, point.x * point.x};
+    auto& sums = moments.bySpectrum[m_rankOf[point.spectrum]];
+    const double x = point.x;
+    const double powers[5] = {w, w * x, w * x * x, w * x * x * x, w * x * x * x * x};
+    for (std::size_t p = 0; p < 5; ++p) sums[p] += powers[p];
+    for (std::size_t p = 0; p < 3; ++p) sums[5 + p] += powers[p] * point.value;
+    sums[8] += w * point.value * point.value;
+    for (std::size_t c = 0; c < 3; ++c) moments.dataWeight[c] += powers[2 * c];
+  }
+  return moments;
+}
+
+bool PenalizedDrift::FitMoments(const Moments& moments, const PenaltyWeights& lambdas,
+                                std::vector<double>& solution, double* criterion) const {
+  const std::size_t k = m_coefficients;
+  if (m_spectra <= kPenaltyOrder) return false;
+  const double freeParameters = static_cast<double>(kPenaltyOrder * k);
+  if (!(static_cast<double>(moments.used) > freeParameters)) return false;
+  const std::size_t size = m_spectra * k;
+  BandMatrix matrix(size, kPenaltyOrder * k + k - 1);
+  solution.assign(size, 0.0);
+  for (std::size_t rank = 0; rank < m_spectra; ++rank) {
+    const auto& sums = moments.bySpectrum[rank];
+    const std::size_t base = rank * k;
     for (std::size_t a = 0; a < k; ++a) {
-      rhs[base + a] += w * powers[a] * point.value;
-      dataWeight[a] += w * powers[a] * powers[a];
-      for (std::size_t c = 0; c <= a; ++c) matrix.At(base + a, a - c) += w * powers[a] * powers[c];
+      solution[base + a] = sums[5 + a];
+      for (std::size_t c = 0; c <= a; ++c) matrix.At(base + a, a - c) = sums[a + c];
     }
   }
-  const double freeParameters = static_cast<double>(kPenaltyOrder * k);
-  if (!(static_cast<double>(used) > freeParameters)) return false;
   std::array<double, 3> penalty{};
   for (std::size_t c = 0; c < k; ++c) {
-    penalty[c] = lambdas[c] * dataWeight[c] / static_cast<double>(m_spectra);
+    penalty[c] = lambdas[c] * moments.dataWeight[c] / static_cast<double>(m_spectra);
     if (!(penalty[c] > 0.0)) return false;
   }
   for (std::size_t row = 0; row < m_differences.size(); ++row) {
@@ -180,24 +192,22 @@ bool PenalizedDrift::Fit(const std::vector<double>& weights, const PenaltyWeight
   }
   matrix.NoteDiagonalScale();
   if (!matrix.Factor()) return false;
-  std::vector<double> solution = rhs;
   matrix.Solve(solution);
-  b.assign(m_spectra, PolynomialOfX{});
-  for (std::size_t s = 0; s < m_spectra; ++s) {
-    for (std::size_t c = 0; c < k; ++c) b[s][c] = solution[m_rankOf[s] * k + c];
-  }
   if (!criterion) return true;
   // Restricted likelihood of the penalized fit as a mixed model (Wood 2011): with σ² estimated
   // as (RSS + bᵀPb) / (n - M0), M0 the penalty's null space, minus twice its log is, up to a
-  // constant, (n - M0)·log σ² + log det(XᵀWX + P) - log det₊(P).
+  // constant, (n - M0)·log σ² + log det(XᵀWX + P) - log det₊(P). The RSS of a spectrum from its
+  // sums: Σw·e² - 2·bᵀR + bᵀSb.
   double residualSum = 0.0;
-  for (std::size_t i = 0; i < m_points.size(); ++i) {
-    const double w = weights[i];
-    if (!(w > 0.0)) continue;
-    const PenalizedPoint& point = m_points[i];
-    const PolynomialOfX& p = b[point.spectrum];
-    const double r = point.value - (p[0] + point.x * (p[1] + point.x * p[2]));
-    residualSum += w * r * r;
+  for (std::size_t rank = 0; rank < m_spectra; ++rank) {
+    const auto& sums = moments.bySpectrum[rank];
+    const double* b = &solution[rank * k];
+    double sum = sums[8];
+    for (std::size_t a = 0; a < k; ++a) {
+      sum -= 2.0 * b[a] * sums[5 + a];
+      for (std::size_t c = 0; c < k; ++c) sum += b[a] * b[c] * sums[a + c];
+    }
+    residualSum += sum;
   }
   double penaltySum = 0.0;
   for (std::size_t row = 0; row < m_differences.size(); ++row) {
@@ -209,7 +219,7 @@ bool PenalizedDrift::Fit(const std::vector<double>& weights, const PenaltyWeight
       penaltySum += penalty[c] * difference * difference;
     }
   }
-  const double degrees = static_cast<double>(used) - freeParameters;
+  const double degrees = static_cast<double>(moments.used) - freeParameters;
   const double variance = (residualSum + penaltySum) / degrees;
   if (!(variance > 0.0)) return false;
   double logPenalty = 0.0;
@@ -220,31 +230,42 @@ bool PenalizedDrift::Fit(const std::vector<double>& weights, const PenaltyWeight
   return true;
 }
 
+bool PenalizedDrift::Fit(const std::vector<double>& weights, const PenaltyWeights& lambdas,
+                         std::vector<PolynomialOfX>& b, double* criterion) const {
+  std::vector<double> solution;
+  if (!FitMoments(MomentsOf(weights), lambdas, solution, criterion)) return false;
+  b.assign(m_spectra, PolynomialOfX{});
+  for (std::size_t s = 0; s < m_spectra; ++s) {
+    for (std::size_t c = 0; c < m_coefficients; ++c) {
+      b[s][c] = solution[m_rankOf[s] * m_coefficients + c];
+    }
+  }
+  return true;
+}
+
 PenaltyWeights PenalizedDrift::Choose(const std::vector<double>& weights,
                                       const PenaltyWeights& start) const {
   PenaltyWeights best = start;
-  std::vector<PolynomialOfX> b;
+  const Moments moments = MomentsOf(weights);
+  std::vector<double> solution;
   double bestCriterion = 0.0;
-  if (!Fit(weights, best, b, &bestCriterion)) return start;
-  for (std::size_t round = 0; round < kSearchRounds; ++round) {
-    bool moved = false;
+  if (!FitMoments(moments, best, solution, &bestCriterion)) return start;
+  for (const double step : kSearchSteps) {
     for (std::size_t c = 0; c < m_coefficients; ++c) {
-      for (const double factor : {kSearchStep, 1.0 / kSearchStep}) {
+      for (const double factor : {step, 1.0 / step}) {
         for (;;) {
           PenaltyWeights trial = best;
           trial[c] *= factor;
           double criterion = 0.0;
           if (trial[c] < kSmallestLambda || trial[c] > kLargestLambda ||
-              !Fit(weights, trial, b, &criterion) || !(criterion < bestCriterion)) {
+              !FitMoments(moments, trial, solution, &criterion) || !(criterion < bestCriterion)) {
             break;
           }
           best = trial;
           bestCriterion = criterion;
-          moved = true;
         }
       }
     }
-    if (!moved) break;
   }
   return best;
 }

@@ -58,6 +58,18 @@ class PenalizedDrift {
   double CutoffPeriodSeconds(double lambda) const;
 
  private:
+  /// The weighted sums of the used points the fit is made of, per spectrum in time order:
+  /// Σ w·x^p (p < 5), Σ w·x^p·e (p < 3) and Σ w·e²; the search over penalty weights sums
+  /// points once, not at every trial.
+  struct Moments {
+    std::vector<std::array<double, 9>> bySpectrum;
+    std::array<double, 3> dataWeight{};  // Σ w·x^(2c) over all points
+    std::size_t used = 0;
+  };
+  Moments MomentsOf(const std::vector<double>& weights) const;
+  bool FitMoments(const Moments& moments, const PenaltyWeights& lambdas,
+                  std::vector<double>& solution, double* criterion) const;
+
   std::size_t m_spectra;
   std::size_t m_coefficients;
   std::vector<std::size_t> m_rankOf;  // spectrum -> its place in time order
