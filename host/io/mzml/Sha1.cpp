@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // The SHA extensions of x86 processors, used where the compiler can target them per function
 // (GCC and Clang, also for MinGW-w64) and the processor reports them at run time.
@@ -110,27 +111,27 @@ bool ProcessorHasSha() {
   return (b & kShaBit) != 0;
 }
 
-/// Four rounds with the round function of stage F (0 to 3): `e` holds the fifth word plus the
-/// schedule's four words, as SHA1RNDS4 takes it.
-template <int F>
-TAVIX_SHA1_TARGET inline void FourRounds(__m128i& abcd, __m128i& previous, __m128i e) {
+/// Rounds 4 * G to 4 * G + 3 (G from 1 to 19), with the round function of their stage, taking
+/// the next four schedule words (made from the sixteen before them once the block's own are
+/// used up) and the fifth word from the state four rounds back. Unrolled by the compiler: every
+/// index is a constant, so the schedule stays in registers.
+template <int G>
+TAVIX_SHA1_TARGET inline void Group(__m128i& abcd, __m128i& previous, __m128i (&w)[4]) {
+  constexpr int kGroupsPerStage = 5;
+  if constexpr (G >= 4) {
+    w[G & 3] = _mm_sha1msg2_epu32(
+        _mm_xor_si128(_mm_sha1msg1_epu32(w[G & 3], w[(G + 1) & 3]), w[(G + 2) & 3]),
+        w[(G + 3) & 3]);
+  }
+  const __m128i e = _mm_sha1nexte_epu32(previous, w[G & 3]);
   previous = abcd;
-  abcd = _mm_sha1rnds4_epu32(abcd, e, F);
+  abcd = _mm_sha1rnds4_epu32(abcd, e, G / kGroupsPerStage);
 }
 
-/// The groups of four rounds [first, last) of stage F, each taking the next four schedule words
-/// (made from the sixteen before them once the block's own are used up).
-template <int F>
-TAVIX_SHA1_TARGET inline void Groups(__m128i& abcd, __m128i& previous, __m128i* w, int first,
-                                     int last) {
-  for (int g = first; g < last; ++g) {
-    if (g >= 4) {
-      w[g & 3] = _mm_sha1msg2_epu32(
-          _mm_xor_si128(_mm_sha1msg1_epu32(w[g & 3], w[(g + 1) & 3]), w[(g + 2) & 3]),
-          w[(g + 3) & 3]);
-    }
-    FourRounds<F>(abcd, previous, _mm_sha1nexte_epu32(previous, w[g & 3]));
-  }
+template <int... G>
+TAVIX_SHA1_TARGET inline void LaterGroups(__m128i& abcd, __m128i& previous, __m128i (&w)[4],
+                                          std::integer_sequence<int, G...>) {
+  (Group<G + 1>(abcd, previous, w), ...);
 }
 
 TAVIX_SHA1_TARGET void CompressAccelerated(std::uint32_t* state, const unsigned char* blocks,
@@ -148,14 +149,12 @@ TAVIX_SHA1_TARGET void CompressAccelerated(std::uint32_t* state, const unsigned 
       w[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j)),
                               byteOrder);
     }
-    __m128i previous = abcd;
     // The first group adds the fifth word itself; later ones take it, rotated, from the
     // state four rounds back (SHA1NEXTE).
-    FourRounds<0>(abcd, previous, _mm_add_epi32(e0, w[0]));
-    Groups<0>(abcd, previous, w, 1, 5);
-    Groups<1>(abcd, previous, w, 5, 10);
-    Groups<2>(abcd, previous, w, 10, 15);
-    Groups<3>(abcd, previous, w, 15, 20);
+    __m128i previous = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e0, w[0]), 0);
+    constexpr int kLaterGroups = 19;
+    LaterGroups(abcd, previous, w, std::make_integer_sequence<int, kLaterGroups>{});
     e0 = _mm_sha1nexte_epu32(previous, eSaved);
     abcd = _mm_add_epi32(abcd, abcdSaved);
   }
