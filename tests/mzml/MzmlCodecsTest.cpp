@@ -43,11 +43,16 @@ TEST(Base64Test, SkipsXmlWhitespaceAndRefusesEverythingElseThatIsNotBase64) {
   EXPECT_EQ(out, Bytes("foobar"));
   ASSERT_TRUE(DecodeBase64("Zm9vYg==\n", out));
   EXPECT_EQ(out, Bytes("foob"));
+  // Whitespace after whole quadruples, and within one.
+  ASSERT_TRUE(DecodeBase64("Zm9vYmFy Zm9vYmFy\nZm9vYg==", out));
+  EXPECT_EQ(out, Bytes("foobarfoobarfoob"));
+  ASSERT_TRUE(DecodeBase64("Zm9vYmFyZm 9vYmFy", out));
+  EXPECT_EQ(out, Bytes("foobarfoobar"));
   EXPECT_EQ(Base64TextLength(" Zm9v\nYmFy\r\n"), 8u);
   // Characters outside the alphabet, a length that is no whole quadruple, padding in the middle
   // or too much of it, and anything after the padding.
-  for (const char* bad :
-       {"Zm9v!mFy", "Zm9vY", "Zm9", "Zg==Zm9v", "Z===", "Zm9vYg=a", "Zg==x", "Zm-v", "Zm9v\x01"}) {
+  for (const char* bad : {"Zm9v!mFy", "Zm9vY", "Zm9", "Zg==Zm9v", "Z===", "Zm9vYg=a", "Zg==x",
+                          "Zm-v", "Zm9v\x01", "Zm9vYmFyZm9vYm=yZm9v", "Zm9vYmFyZm9v\xC3\xA9mFy"}) {
     EXPECT_FALSE(DecodeBase64(bad, out)) << bad;
   }
 }

@@ -16,7 +16,6 @@
 #include <limits>
 #include <map>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "host/io/mzml/Base64.h"
@@ -69,42 +68,47 @@ enum class Element {
   kReferenceableParamGroupRef,
 };
 
-const std::unordered_map<std::string_view, Element>& ElementNames() {
-  static const std::unordered_map<std::string_view, Element> names = {
-      {"indexedmzML", Element::kIndexedMzml},
-      {"mzML", Element::kMzml},
-      {"cv", Element::kCv},
-      {"referenceableParamGroup", Element::kReferenceableParamGroup},
-      {"softwareList", Element::kSoftwareList},
-      {"software", Element::kSoftware},
-      {"dataProcessingList", Element::kDataProcessingList},
-      {"dataProcessing", Element::kDataProcessing},
-      {"processingMethod", Element::kProcessingMethod},
-      {"run", Element::kRun},
-      {"spectrumList", Element::kSpectrumList},
-      {"chromatogramList", Element::kChromatogramList},
-      {"spectrum", Element::kSpectrum},
-      {"chromatogram", Element::kChromatogram},
-      {"scanList", Element::kScanList},
-      {"scan", Element::kScan},
-      {"precursorList", Element::kPrecursorList},
-      {"precursor", Element::kPrecursor},
-      {"isolationWindow", Element::kIsolationWindow},
-      {"selectedIonList", Element::kSelectedIonList},
-      {"selectedIon", Element::kSelectedIon},
-      {"binaryDataArrayList", Element::kBinaryDataArrayList},
-      {"binaryDataArray", Element::kBinaryDataArray},
-      {"binary", Element::kBinary},
-      {"cvParam", Element::kCvParam},
-      {"referenceableParamGroupRef", Element::kReferenceableParamGroupRef},
-  };
-  return names;
-}
+struct ElementName {
+  const char* name;
+  Element element;
+};
+/// The most frequent first: the cvParams, then the elements of every spectrum.
+constexpr ElementName kElementNames[] = {
+    {"cvParam", Element::kCvParam},
+    {"binary", Element::kBinary},
+    {"binaryDataArray", Element::kBinaryDataArray},
+    {"binaryDataArrayList", Element::kBinaryDataArrayList},
+    {"spectrum", Element::kSpectrum},
+    {"scanList", Element::kScanList},
+    {"scan", Element::kScan},
+    {"referenceableParamGroupRef", Element::kReferenceableParamGroupRef},
+    {"precursorList", Element::kPrecursorList},
+    {"precursor", Element::kPrecursor},
+    {"isolationWindow", Element::kIsolationWindow},
+    {"selectedIonList", Element::kSelectedIonList},
+    {"selectedIon", Element::kSelectedIon},
+    {"chromatogram", Element::kChromatogram},
+    {"indexedmzML", Element::kIndexedMzml},
+    {"mzML", Element::kMzml},
+    {"cv", Element::kCv},
+    {"referenceableParamGroup", Element::kReferenceableParamGroup},
+    {"softwareList", Element::kSoftwareList},
+    {"software", Element::kSoftware},
+    {"dataProcessingList", Element::kDataProcessingList},
+    {"dataProcessing", Element::kDataProcessing},
+    {"processingMethod", Element::kProcessingMethod},
+    {"run", Element::kRun},
+    {"spectrumList", Element::kSpectrumList},
+    {"chromatogramList", Element::kChromatogramList},
+};
 
 Element ElementOf(const XML_Char* name) {
-  const auto& names = ElementNames();
-  const auto found = names.find(std::string_view(name));
-  return found == names.end() ? Element::kOther : found->second;
+  // The first character rules out most names before a comparison (once per element, so the
+  // table's order and this test are what matter, not hashing).
+  for (const ElementName& entry : kElementNames) {
+    if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return entry.element;
+  }
+  return Element::kOther;
 }
 
 /// Where the elements that frame the document must stand, and whether one may appear again: the
@@ -145,8 +149,26 @@ const XML_Char* Attribute(const XML_Char** attributes, const char* name) {
   return nullptr;
 }
 
-/// A cvParam as the reader needs it.
+/// A cvParam as the reader needs it: views of expat's attribute values (or of a StoredParam),
+/// valid during the handler that gets it.
 struct Param {
+  std::string_view accession;
+  std::string_view name;
+  std::string_view value;
+  std::string_view unitAccession;
+  bool hasValue = false;
+};
+
+/// A cvParam of a referenceableParamGroup, kept for the elements that refer to the group.
+struct StoredParam {
+  explicit StoredParam(const Param& param)
+      : accession(param.accession),
+        name(param.name),
+        value(param.value),
+        unitAccession(param.unitAccession),
+        hasValue(param.hasValue) {}
+  Param View() const { return {accession, name, value, unitAccession, hasValue}; }
+
   std::string accession;
   std::string name;
   std::string value;
@@ -154,7 +176,7 @@ struct Param {
   bool hasValue = false;
 };
 
-bool ParseDouble(const std::string& text, double& value) {
+bool ParseDouble(std::string_view text, double& value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   while (begin != end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r')) {
@@ -169,11 +191,15 @@ bool ParseDouble(const std::string& text, double& value) {
   return error == std::errc() && ptr == end && begin != end;
 }
 
+bool ParseCount(std::string_view text, std::size_t& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const auto [ptr, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && ptr == end && begin != end;
+}
+
 bool ParseCount(const XML_Char* text, std::size_t& value) {
-  if (text == nullptr) return false;
-  const char* end = text + std::strlen(text);
-  const auto [ptr, error] = std::from_chars(text, end, value);
-  return error == std::errc() && ptr == end && text != end;
+  return text != nullptr && ParseCount(std::string_view(text), value);
 }
 
 /// Where an array's element bytes are read from, little-endian as mzML stores them.
@@ -400,8 +426,8 @@ struct MzmlReader::Impl {
   bool mzmlSeen = false;
   bool placementsSeen[std::size(kPlacements)] = {};
   std::vector<Element> stack;
-  std::map<std::string, std::vector<Param>, std::less<>> paramGroups;
-  std::vector<Param>* currentGroup = nullptr;
+  std::map<std::string, std::vector<StoredParam>, std::less<>> paramGroups;
+  std::vector<StoredParam>* currentGroup = nullptr;
   std::string currentDataProcessing;
   std::uint64_t processingMethodBegin = 0;
   std::uint64_t processingMethodOrder = 0;
@@ -659,8 +685,8 @@ struct MzmlReader::Impl {
         }
         // The group's parameters count as the referring element's own, without a place to
         // change them.
-        const std::vector<Param> params = group->second;
-        for (const Param& param : params) OnParam(param, {}, false);
+        const std::vector<StoredParam> params = group->second;
+        for (const StoredParam& param : params) OnParam(param.View(), {}, false);
         break;
       }
       default:
@@ -746,7 +772,7 @@ struct MzmlReader::Impl {
     // The element that holds the cvParam or the referenceableParamGroupRef.
     const Element owner = Parent();
     if (owner == Element::kReferenceableParamGroup && currentGroup != nullptr) {
-      currentGroup->push_back(param);
+      currentGroup->emplace_back(param);
       return;
     }
     if (!inRecord) return;
@@ -756,7 +782,7 @@ struct MzmlReader::Impl {
       case Element::kChromatogram:
         if (param.accession == MzmlTerms::kMsLevel) {
           std::size_t level = 0;
-          if (ParseCount(param.value.c_str(), level) &&
+          if (ParseCount(param.value, level) &&
               level <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             r.msLevel = static_cast<int>(level);
           }
@@ -766,7 +792,8 @@ struct MzmlReader::Impl {
         if (scanCount == 1 && param.accession == MzmlTerms::kScanStartTime) {
           double time = 0.0;
           if (!ParseDouble(param.value, time)) {
-            Fail(RecordName() + ": its scan start time '" + param.value + "' is not a number");
+            Fail(RecordName() + ": its scan start time '" + std::string(param.value) +
+                 "' is not a number");
             return;
           }
           const bool minutes = param.unitAccession == MzmlTerms::kUnitMinute ||
@@ -795,7 +822,8 @@ struct MzmlReader::Impl {
     if (!selected && !target) return;
     MzmlValue value;
     if (!ParseDouble(param.value, value.value)) {
-      Fail(RecordName() + ": its " + param.name + " '" + param.value + "' is not a number");
+      Fail(RecordName() + ": its " + std::string(param.name) + " '" + std::string(param.value) +
+           "' is not a number");
       return;
     }
     value.asRead = value.value;
@@ -811,7 +839,7 @@ struct MzmlReader::Impl {
   void OnArrayParam(const Param& param) {
     MzmlBinaryArray& array = record->arrays.back();
     ArrayTerms& terms = arrayTerms.back();
-    const std::string& a = param.accession;
+    const std::string_view a = param.accession;
     if (a == MzmlTerms::kFloat32 || a == MzmlTerms::kFloat64 || a == MzmlTerms::kInt32 ||
         a == MzmlTerms::kInt64) {
       array.precision = a == MzmlTerms::kFloat32   ? MzmlPrecision::kFloat32
@@ -822,7 +850,7 @@ struct MzmlReader::Impl {
       return;
     }
     if (a == MzmlTerms::kFloat16) {
-      terms.unsupportedPrecision = param.name.empty() ? a : param.name + " (" + a + ")";
+      terms.unsupportedPrecision = Described(param);
       return;
     }
     if (a == MzmlTerms::kZlib) {
@@ -832,7 +860,7 @@ struct MzmlReader::Impl {
     if (a == MzmlTerms::kNoCompression) return;
     for (const char* numpress : MzmlTerms::kNumpressTerms) {
       if (a == numpress) {
-        terms.numpress = param.name.empty() ? a : param.name + " (" + a + ")";
+        terms.numpress = Described(param);
         return;
       }
     }
@@ -852,6 +880,12 @@ struct MzmlReader::Impl {
       return;
     }
     array.name = param.name.empty() ? a : param.name;
+  }
+
+  /// "name (accession)", or the accession alone when the cvParam has no name.
+  static std::string Described(const Param& param) {
+    if (param.name.empty()) return std::string(param.accession);
+    return std::string(param.name) + " (" + std::string(param.accession) + ")";
   }
 
   void End(const XML_Char* /*elementName*/) {
