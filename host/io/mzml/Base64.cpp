@@ -56,6 +56,21 @@ constexpr PlacedTable kPlaced1 = MakePlacedTable(1);
 constexpr PlacedTable kPlaced2 = MakePlacedTable(2);
 constexpr PlacedTable kPlaced3 = MakePlacedTable(3);
 
+/// For encoding: the two characters of each 12-bit half of a group, in the order they are
+/// written, so that a group of three bytes takes two look-ups.
+constexpr std::size_t kPairCount = 1 << 12;
+using PairTable = std::array<std::array<char, 2>, kPairCount>;
+constexpr PairTable MakePairTable() {
+  PairTable table{};
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    table[i][0] = kAlphabet[(i >> 6) & kSixBits];
+    table[i][1] = kAlphabet[i & kSixBits];
+  }
+  return table;
+}
+constexpr PairTable kPairs = MakePairTable();
+constexpr unsigned kTwelveBits = 0xFFF;
+
 #if (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) || defined(_WIN32)
 constexpr bool kLittleEndian = true;
 #else
@@ -78,10 +93,8 @@ void AppendBase64(const unsigned char* bytes, std::size_t count, std::string& ou
   for (; i + kBytesPerGroup <= count; i += kBytesPerGroup) {
     const unsigned group =
         (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
-    put[0] = kAlphabet[(group >> 18) & kSixBits];
-    put[1] = kAlphabet[(group >> 12) & kSixBits];
-    put[2] = kAlphabet[(group >> 6) & kSixBits];
-    put[3] = kAlphabet[group & kSixBits];
+    std::memcpy(put, kPairs[group >> 12].data(), 2);
+    std::memcpy(put + 2, kPairs[group & kTwelveBits].data(), 2);
     put += kCharactersPerGroup;
   }
   const std::size_t rest = count - i;
