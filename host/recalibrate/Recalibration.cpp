@@ -155,6 +155,8 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
   result.settings.rtWindowSeconds = fit.rtWindowSeconds;
   result.settings.offsetWindowSeconds =
       fit.offsetApart ? std::optional<double>(fit.offsetWindowSeconds) : std::nullopt;
+  result.settings.penalty = fit.penalty;
+  result.cutoffPeriodSeconds = fit.cutoffPeriodSeconds;
   result.settings.chooseWindow = false;
   result.windowChosen = settings.chooseWindow;
   result.windowErrors = fit.windowErrors;

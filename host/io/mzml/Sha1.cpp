@@ -3,6 +3,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+// The SHA extensions of x86 processors, used where the compiler can target them per function
+// (GCC and Clang, also for MinGW-w64) and the processor reports them at run time.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TAVIX_SHA1_X86_EXTENSIONS 1
+#include <cpuid.h>
+#include <immintrin.h>
+#else
+#define TAVIX_SHA1_X86_EXTENSIONS 0
+#endif
 
 namespace Tavix::Host {
 namespace {
@@ -22,12 +33,6 @@ constexpr unsigned kBitsPerByte = 8;
 std::uint32_t RotateLeft(std::uint32_t value, int bits) {
   return (value << bits) | (value >> (32 - bits));
 }
-
-}  // namespace
-
-Sha1::Sha1() : m_state(kInitialState) {}
-
-namespace {
 
 inline std::uint32_t Choose(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
   return d ^ (b & (c ^ d));
@@ -57,9 +62,7 @@ inline void FiveRounds(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std
   Round<F>(b, c, d, e, a, k, w[4]);
 }
 
-}  // namespace
-
-void Sha1::Compress(const unsigned char* block) {
+void CompressOne(std::uint32_t* state, const unsigned char* block) {
   std::uint32_t w[kScheduleWords];
   for (int t = 0; t < 16; ++t) {
     w[t] = (std::uint32_t{block[4 * t]} << 24) | (std::uint32_t{block[4 * t + 1]} << 16) |
@@ -68,7 +71,7 @@ void Sha1::Compress(const unsigned char* block) {
   for (int t = 16; t < kScheduleWords; ++t) {
     w[t] = RotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
   }
-  std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4];
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
   // The four stages of twenty rounds each, as separate loops so that no round tests its stage.
   constexpr int kStage = 20;
   constexpr int kStep = 5;
@@ -77,11 +80,106 @@ void Sha1::Compress(const unsigned char* block) {
   for (; t < 2 * kStage; t += kStep) FiveRounds<Parity>(a, b, c, d, e, kRound1, w + t);
   for (; t < 3 * kStage; t += kStep) FiveRounds<Majority>(a, b, c, d, e, kRound2, w + t);
   for (; t < kScheduleWords; t += kStep) FiveRounds<Parity>(a, b, c, d, e, kRound3, w + t);
-  m_state[0] += a;
-  m_state[1] += b;
-  m_state[2] += c;
-  m_state[3] += d;
-  m_state[4] += e;
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+}
+
+void CompressPortable(std::uint32_t* state, const unsigned char* blocks, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) CompressOne(state, blocks + i * 64);
+}
+
+#if TAVIX_SHA1_X86_EXTENSIONS
+#define TAVIX_SHA1_TARGET __attribute__((target("sha,ssse3,sse4.1")))
+
+// CPUID leaf 1 (ECX) and leaf 7, subleaf 0 (EBX) feature bits, as Intel's Software Developer's
+// Manual, volume 2A, lists them.
+constexpr unsigned kCpuidFeatures = 1;
+constexpr unsigned kCpuidExtendedFeatures = 7;
+constexpr unsigned kSsse3Bit = 1u << 9;
+constexpr unsigned kSse41Bit = 1u << 19;
+constexpr unsigned kShaBit = 1u << 29;
+
+bool ProcessorHasSha() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(kCpuidFeatures, &a, &b, &c, &d) == 0) return false;
+  if ((c & kSsse3Bit) == 0 || (c & kSse41Bit) == 0) return false;
+  if (__get_cpuid_max(0, nullptr) < static_cast<int>(kCpuidExtendedFeatures)) return false;
+  __cpuid_count(kCpuidExtendedFeatures, 0, a, b, c, d);
+  return (b & kShaBit) != 0;
+}
+
+/// Rounds 4 * G to 4 * G + 3 (G from 1 to 19), with the round function of their stage, taking
+/// the next four schedule words (made from the sixteen before them once the block's own are
+/// used up) and the fifth word from the state four rounds back. Unrolled by the compiler: every
+/// index is a constant, so the schedule stays in registers.
+template <int G>
+TAVIX_SHA1_TARGET inline void Group(__m128i& abcd, __m128i& previous, __m128i (&w)[4]) {
+  constexpr int kGroupsPerStage = 5;
+  if constexpr (G >= 4) {
+    w[G & 3] = _mm_sha1msg2_epu32(
+        _mm_xor_si128(_mm_sha1msg1_epu32(w[G & 3], w[(G + 1) & 3]), w[(G + 2) & 3]),
+        w[(G + 3) & 3]);
+  }
+  const __m128i e = _mm_sha1nexte_epu32(previous, w[G & 3]);
+  previous = abcd;
+  abcd = _mm_sha1rnds4_epu32(abcd, e, G / kGroupsPerStage);
+}
+
+template <int... G>
+TAVIX_SHA1_TARGET inline void LaterGroups(__m128i& abcd, __m128i& previous, __m128i (&w)[4],
+                                          std::integer_sequence<int, G...>) {
+  (Group<G + 1>(abcd, previous, w), ...);
+}
+
+TAVIX_SHA1_TARGET void CompressAccelerated(std::uint32_t* state, const unsigned char* blocks,
+                                           std::size_t count) {
+  // The message words are big-endian; the state is kept as A, B, C, D from the high lane down.
+  const __m128i byteOrder = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+  __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char* block = blocks + i * 64;
+    const __m128i abcdSaved = abcd;
+    const __m128i eSaved = e0;
+    __m128i w[4];
+    for (int j = 0; j < 4; ++j) {
+      w[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * j)),
+                              byteOrder);
+    }
+    // The first group adds the fifth word itself; later ones take it, rotated, from the
+    // state four rounds back (SHA1NEXTE).
+    __m128i previous = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e0, w[0]), 0);
+    constexpr int kLaterGroups = 19;
+    LaterGroups(abcd, previous, w, std::make_integer_sequence<int, kLaterGroups>{});
+    e0 = _mm_sha1nexte_epu32(previous, eSaved);
+    abcd = _mm_add_epi32(abcd, abcdSaved);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+  state[4] = static_cast<std::uint32_t>(_mm_extract_epi32(e0, 3));
+}
+#endif
+
+}  // namespace
+
+bool Sha1::HasAcceleratedEngine() {
+#if TAVIX_SHA1_X86_EXTENSIONS
+  static const bool has = ProcessorHasSha();
+  return has;
+#else
+  return false;
+#endif
+}
+
+Sha1::Sha1(Engine engine) : m_compress(&CompressPortable), m_state(kInitialState) {
+#if TAVIX_SHA1_X86_EXTENSIONS
+  if (engine == Engine::kFastest && HasAcceleratedEngine()) m_compress = &CompressAccelerated;
+#else
+  (void)engine;
+#endif
 }
 
 void Sha1::Update(const void* data, std::size_t count) {
@@ -94,10 +192,13 @@ void Sha1::Update(const void* data, std::size_t count) {
     bytes += take;
     count -= take;
     if (m_blockFill < kBlockBytes) return;
-    Compress(m_block.data());
+    m_compress(m_state.data(), m_block.data(), 1);
     m_blockFill = 0;
   }
-  for (; count >= kBlockBytes; bytes += kBlockBytes, count -= kBlockBytes) Compress(bytes);
+  const std::size_t whole = count / kBlockBytes;
+  if (whole != 0) m_compress(m_state.data(), bytes, whole);
+  bytes += whole * kBlockBytes;
+  count -= whole * kBlockBytes;
   if (count != 0) std::memcpy(m_block.data(), bytes, count);
   m_blockFill = count;
 }
@@ -107,14 +208,14 @@ std::string Sha1::FinishHex() {
   m_block[m_blockFill++] = kFirstPadByte;
   if (m_blockFill > kBlockBytes - kLengthBytes) {
     std::memset(m_block.data() + m_blockFill, 0, kBlockBytes - m_blockFill);
-    Compress(m_block.data());
+    m_compress(m_state.data(), m_block.data(), 1);
     m_blockFill = 0;
   }
   std::memset(m_block.data() + m_blockFill, 0, kBlockBytes - kLengthBytes - m_blockFill);
   for (std::size_t i = 0; i < kLengthBytes; ++i) {
     m_block[kBlockBytes - 1 - i] = static_cast<unsigned char>(totalBits >> (kBitsPerByte * i));
   }
-  Compress(m_block.data());
+  m_compress(m_state.data(), m_block.data(), 1);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * sizeof(std::uint32_t) * m_state.size());
