@@ -775,20 +775,31 @@ DriftFit FitDrift(const std::vector<double>& times, const std::vector<LockPoint>
   return fit;
 }
 
+std::vector<std::vector<SpectrumDrift>> FitDriftWithoutEachLock(
+    const std::vector<double>& times, const std::vector<LockPoint>& points,
+    const std::vector<double>& weights, const DriftFitSettings& settings,
+    const std::vector<std::size_t>& leftOut) {
+  const DriftFitter fitter(times, points, settings.minLocks);
+  std::optional<PenalizedDrift> smoother;
+  const std::size_t k = CoefficientCount(settings.model);
+  if (settings.penalty && !settings.chooseWindow) {
+    smoother.emplace(times, fitter.PenalizedPoints(), k);
+  }
+  std::vector<std::vector<SpectrumDrift>> fits;
+  for (const std::size_t lock : leftOut) {
+    std::optional<std::vector<SpectrumDrift>> spectra;
+    if (smoother) spectra = fitter.FitPenalized(*smoother, weights, lock, *settings.penalty, k);
+    fits.push_back(spectra ? std::move(*spectra) : fitter.FitAll(weights, lock, PlanOf(settings)));
+  }
+  return fits;
+}
+
 std::vector<SpectrumDrift> FitDriftWithoutLock(const std::vector<double>& times,
                                                const std::vector<LockPoint>& points,
                                                const std::vector<double>& weights,
                                                const DriftFitSettings& settings,
                                                std::size_t leftOut) {
-  const DriftFitter fitter(times, points, settings.minLocks);
-  if (settings.penalty && !settings.chooseWindow) {
-    const std::size_t k = CoefficientCount(settings.model);
-    const PenalizedDrift smoother(times, fitter.PenalizedPoints(), k);
-    if (auto spectra = fitter.FitPenalized(smoother, weights, leftOut, *settings.penalty, k)) {
-      return std::move(*spectra);
-    }
-  }
-  return fitter.FitAll(weights, leftOut, PlanOf(settings));
+  return std::move(FitDriftWithoutEachLock(times, points, weights, settings, {leftOut}).front());
 }
 
 }  // namespace Tavix::Host

@@ -177,6 +177,12 @@ std::vector<SpectrumDrift> FitDriftWithoutLock(const std::vector<double>& times,
                                                const DriftFitSettings& settings,
                                                std::size_t leftOut);
 
+/// FitDriftWithoutLock for each lock mass of `leftOut` in turn, the fit's fixed inputs made once.
+std::vector<std::vector<SpectrumDrift>> FitDriftWithoutEachLock(
+    const std::vector<double>& times, const std::vector<LockPoint>& points,
+    const std::vector<double>& weights, const DriftFitSettings& settings,
+    const std::vector<std::size_t>& leftOut);
+
 /// Neighbours on either side, in time, of a lock mass's point whose median starts the weights:
 /// 15 values tolerate up to 7 interfered ones in a row.
 inline constexpr std::size_t kStartNeighbours = 7;

@@ -25,30 +25,37 @@ constexpr double kLargestLambda = 1e10;
 /// move by ten orders of magnitude from the start, and the criterion is smooth in log λ.
 constexpr double kSearchSteps[] = {16.0, 4.0, 2.0, 2.0};
 
-/// A symmetric banded matrix, its lower band stored by rows: At(i, q) is element (i, i - q).
+/// A symmetric banded matrix, its lower band stored by rows: row i holds columns i - bandwidth
+/// to i in that order (slots before column 0 unused), so that the factor's and the solves'
+/// inner loops run over consecutive elements.
 class BandMatrix {
  public:
   BandMatrix(std::size_t size, std::size_t bandwidth)
       : m_size(size), m_bandwidth(bandwidth), m_values(size * (bandwidth + 1), 0.0) {}
-  double& At(std::size_t i, std::size_t q) { return m_values[i * (m_bandwidth + 1) + q]; }
-  double At(std::size_t i, std::size_t q) const { return m_values[i * (m_bandwidth + 1) + q]; }
-  std::size_t Size() const { return m_size; }
-  std::size_t Bandwidth() const { return m_bandwidth; }
+  /// Element (i, c), i - bandwidth <= c <= i.
+  double& At(std::size_t i, std::size_t c) { return Row(i)[c + m_bandwidth - i]; }
+  double At(std::size_t i, std::size_t c) const { return Row(i)[c + m_bandwidth - i]; }
 
   /// In place into its Cholesky factor L (A = L·Lᵀ); false where a pivot is not positive
   /// enough (the points do not determine the solution).
   bool Factor() {
+    double largest = 0.0;
+    for (std::size_t i = 0; i < m_size; ++i) largest = std::max(largest, At(i, i));
+    const double smallestPivot = kPivotTolerance * largest;
+    m_inverseDiagonal.assign(m_size, 0.0);
     for (std::size_t i = 0; i < m_size; ++i) {
       const std::size_t first = i >= m_bandwidth ? i - m_bandwidth : 0;
+      double* rowI = Row(i) + m_bandwidth - i;  // rowI[c] is element (i, c)
       for (std::size_t j = first; j <= i; ++j) {
-        double sum = At(i, i - j);
-        const std::size_t from = std::max(first, j >= m_bandwidth ? j - m_bandwidth : 0);
-        for (std::size_t k = from; k < j; ++k) sum -= At(i, i - k) * At(j, j - k);
+        const double* rowJ = Row(j) + m_bandwidth - j;
+        double sum = rowI[j];
+        for (std::size_t k = first; k < j; ++k) sum -= rowI[k] * rowJ[k];
         if (j < i) {
-          At(i, i - j) = sum / At(j, 0);
+          rowI[j] = sum * m_inverseDiagonal[j];
         } else {
-          if (!(sum > kPivotTolerance * m_diagonalScale)) return false;
-          At(i, 0) = std::sqrt(sum);
+          if (!(sum > smallestPivot)) return false;
+          rowI[i] = std::sqrt(sum);
+          m_inverseDiagonal[i] = 1.0 / rowI[i];
         }
       }
     }
@@ -57,39 +64,38 @@ class BandMatrix {
   /// Solves L·Lᵀ·x = b in place, after Factor.
   void Solve(std::vector<double>& b) const {
     for (std::size_t i = 0; i < m_size; ++i) {
+      const double* rowI = Row(i) + m_bandwidth - i;
       double sum = b[i];
       for (std::size_t k = i >= m_bandwidth ? i - m_bandwidth : 0; k < i; ++k) {
-        sum -= At(i, i - k) * b[k];
+        sum -= rowI[k] * b[k];
       }
-      b[i] = sum / At(i, 0);
+      b[i] = sum * m_inverseDiagonal[i];
     }
     for (std::size_t i = m_size; i-- > 0;) {
-      double sum = b[i];
-      const std::size_t last = std::min(m_size - 1, i + m_bandwidth);
-      for (std::size_t k = i + 1; k <= last; ++k) sum -= At(k, k - i) * b[k];
-      b[i] = sum / At(i, 0);
+      b[i] *= m_inverseDiagonal[i];
+      const double* rowI = Row(i) + m_bandwidth - i;
+      for (std::size_t k = i >= m_bandwidth ? i - m_bandwidth : 0; k < i; ++k) {
+        b[k] -= rowI[k] * b[i];
+      }
     }
   }
   /// log det A, after Factor.
   double LogDeterminant() const {
     double sum = 0.0;
-    for (std::size_t i = 0; i < m_size; ++i) sum += 2.0 * std::log(At(i, 0));
+    for (std::size_t i = 0; i < m_size; ++i) sum += 2.0 * std::log(At(i, i));
     return sum;
-  }
-  /// The largest diagonal element, before Factor: the scale a pivot is judged against.
-  void NoteDiagonalScale() {
-    m_diagonalScale = 0.0;
-    for (std::size_t i = 0; i < m_size; ++i) m_diagonalScale = std::max(m_diagonalScale, At(i, 0));
   }
 
  private:
   /// A pivot below this fraction of the largest diagonal element: the parameter is not
   /// determined (a spectrum's coefficients fixed by neither its own points nor the penalty).
   static constexpr double kPivotTolerance = 1e-14;
+  double* Row(std::size_t i) { return m_values.data() + i * (m_bandwidth + 1); }
+  const double* Row(std::size_t i) const { return m_values.data() + i * (m_bandwidth + 1); }
   std::size_t m_size;
   std::size_t m_bandwidth;
   std::vector<double> m_values;
-  double m_diagonalScale = 0.0;
+  std::vector<double> m_inverseDiagonal;  // 1 / L(i, i), after Factor: products, not divisions
 };
 
 }  // namespace
@@ -172,7 +178,7 @@ bool PenalizedDrift::FitMoments(const Moments& moments, const PenaltyWeights& la
     const std::size_t base = rank * k;
     for (std::size_t a = 0; a < k; ++a) {
       solution[base + a] = sums[5 + a];
-      for (std::size_t c = 0; c <= a; ++c) matrix.At(base + a, a - c) = sums[a + c];
+      for (std::size_t c = 0; c <= a; ++c) matrix.At(base + a, base + c) = sums[a + c];
     }
   }
   std::array<double, 3> penalty{};
@@ -185,12 +191,11 @@ bool PenalizedDrift::FitMoments(const Moments& moments, const PenaltyWeights& la
     for (std::size_t c = 0; c < k; ++c) {
       for (std::size_t p = 0; p <= kPenaltyOrder; ++p) {
         for (std::size_t q = 0; q <= p; ++q) {
-          matrix.At((row + p) * k + c, (p - q) * k) += penalty[c] * d[p] * d[q];
+          matrix.At((row + p) * k + c, (row + q) * k + c) += penalty[c] * d[p] * d[q];
         }
       }
     }
   }
-  matrix.NoteDiagonalScale();
   if (!matrix.Factor()) return false;
   matrix.Solve(solution);
   if (!criterion) return true;
