@@ -4,6 +4,9 @@
 //   tavix-bench-mzml floor FILE    the floor: finds each <binary> text and decodes its base64
 //   tavix-bench-mzml markup FILE   expat alone, no handlers, on the file without its <binary>
 //                                  texts (what the reader feeds it): the bound of the XML parsing
+//   tavix-bench-mzml sha1 FILE [portable]
+//                                  the SHA-1 of the file (as the writer hashes its output), with
+//                                  the SHA instructions where there are, or the portable code
 //   tavix-bench-mzml make N DIR    writes DIR/flights.mzML and DIR/flights.csv: N flight times
 //                                  in spectra of kPeaksPerSpectrum, the same values in both
 #include <expat.h>
@@ -19,6 +22,7 @@
 #include "host/io/InputFile.h"
 #include "host/io/mzml/Base64.h"
 #include "host/io/mzml/MzmlReader.h"
+#include "host/io/mzml/Sha1.h"
 #include "host/io/mzml/ZlibCodec.h"
 #include "host/text/NumberText.h"
 
@@ -135,6 +139,22 @@ int Markup(const char* path) {
   return ok ? 0 : 1;
 }
 
+int HashFile(const char* path, Sha1::Engine engine) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return 1;
+  std::vector<char> chunk(kReadChunk);
+  Sha1 digest(engine);
+  std::size_t read;
+  while ((read = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    digest.Update(chunk.data(), read);
+  }
+  std::fclose(file);
+  const bool accelerated = engine == Sha1::Engine::kFastest && Sha1::HasAcceleratedEngine();
+  std::printf("%s (%s)\n", digest.FinishHex().c_str(),
+              accelerated ? "SHA instructions" : "portable code");
+  return 0;
+}
+
 int Make(std::size_t count, const std::string& dir) {
   std::ofstream mzml(dir + "/flights.mzML", std::ios::binary);
   std::ofstream csv(dir + "/flights.csv", std::ios::binary);
@@ -204,9 +224,14 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "read") == 0) return Read(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "markup") == 0) return Markup(argv[2]);
+  if ((argc == 3 || (argc == 4 && std::strcmp(argv[3], "portable") == 0)) &&
+      std::strcmp(argv[1], "sha1") == 0) {
+    return HashFile(argv[2], argc == 4 ? Sha1::Engine::kPortable : Sha1::Engine::kFastest);
+  }
   if (argc == 4 && std::strcmp(argv[1], "make") == 0) {
     return Make(std::strtoull(argv[2], nullptr, 10), argv[3]);
   }
-  std::cerr << "usage: tavix-bench-mzml read|floor|markup FILE | make N DIR\n";
+  std::cerr
+      << "usage: tavix-bench-mzml read|floor|markup FILE | sha1 FILE [portable] | make N DIR\n";
   return 2;
 }

@@ -42,49 +42,57 @@ inline std::uint32_t Majority(std::uint32_t b, std::uint32_t c, std::uint32_t d)
   return (b & c) | (d & (b | c));
 }
 
-/// One round, written so that five in a row with the words' roles rotated need no moves: e gets
-/// the new word, b is rotated in place.
-template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t)>
-inline void Round(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d,
-                  std::uint32_t& e, std::uint32_t k, std::uint32_t word) {
-  e += RotateLeft(a, 5) + F(b, c, d) + k + word;
+/// Round T of the eighty. The five working words rotate their roles from round to round (a new
+/// word becomes a, the others move down), so the round takes them from `v` at indices that
+/// depend on T only, and nothing is moved; the schedule is kept as its last sixteen words.
+/// Every index is a constant once the rounds are unrolled, so all of it stays in registers.
+template <int T>
+inline void PortableRound(std::uint32_t (&v)[5], std::uint32_t (&w)[16]) {
+  constexpr int kRoundsPerStage = 20;
+  constexpr int kStage = T / kRoundsPerStage;
+  constexpr int kShift = 5 - T % 5;
+  std::uint32_t& a = v[(kShift + 0) % 5];
+  std::uint32_t& b = v[(kShift + 1) % 5];
+  std::uint32_t& c = v[(kShift + 2) % 5];
+  std::uint32_t& d = v[(kShift + 3) % 5];
+  std::uint32_t& e = v[(kShift + 4) % 5];
+  if constexpr (T >= 16) {
+    w[T & 15] = RotateLeft(w[(T - 3) & 15] ^ w[(T - 8) & 15] ^ w[(T - 14) & 15] ^ w[T & 15], 1);
+  }
+  std::uint32_t f;
+  std::uint32_t k;
+  if constexpr (kStage == 0) {
+    f = Choose(b, c, d);
+    k = kRound0;
+  } else if constexpr (kStage == 1) {
+    f = Parity(b, c, d);
+    k = kRound1;
+  } else if constexpr (kStage == 2) {
+    f = Majority(b, c, d);
+    k = kRound2;
+  } else {
+    f = Parity(b, c, d);
+    k = kRound3;
+  }
+  e += RotateLeft(a, 5) + f + k + w[T & 15];
   b = RotateLeft(b, 30);
 }
 
-/// Rounds t to t + 4 of one stage.
-template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t)>
-inline void FiveRounds(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
-                       std::uint32_t& e, std::uint32_t k, const std::uint32_t* w) {
-  Round<F>(a, b, c, d, e, k, w[0]);
-  Round<F>(e, a, b, c, d, k, w[1]);
-  Round<F>(d, e, a, b, c, k, w[2]);
-  Round<F>(c, d, e, a, b, k, w[3]);
-  Round<F>(b, c, d, e, a, k, w[4]);
+template <int... T>
+inline void PortableRounds(std::uint32_t (&v)[5], std::uint32_t (&w)[16],
+                           std::integer_sequence<int, T...>) {
+  (PortableRound<T>(v, w), ...);
 }
 
 void CompressOne(std::uint32_t* state, const unsigned char* block) {
-  std::uint32_t w[kScheduleWords];
+  std::uint32_t w[16];
   for (int t = 0; t < 16; ++t) {
     w[t] = (std::uint32_t{block[4 * t]} << 24) | (std::uint32_t{block[4 * t + 1]} << 16) |
            (std::uint32_t{block[4 * t + 2]} << 8) | std::uint32_t{block[4 * t + 3]};
   }
-  for (int t = 16; t < kScheduleWords; ++t) {
-    w[t] = RotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-  }
-  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-  // The four stages of twenty rounds each, as separate loops so that no round tests its stage.
-  constexpr int kStage = 20;
-  constexpr int kStep = 5;
-  int t = 0;
-  for (; t < kStage; t += kStep) FiveRounds<Choose>(a, b, c, d, e, kRound0, w + t);
-  for (; t < 2 * kStage; t += kStep) FiveRounds<Parity>(a, b, c, d, e, kRound1, w + t);
-  for (; t < 3 * kStage; t += kStep) FiveRounds<Majority>(a, b, c, d, e, kRound2, w + t);
-  for (; t < kScheduleWords; t += kStep) FiveRounds<Parity>(a, b, c, d, e, kRound3, w + t);
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
+  std::uint32_t v[5] = {state[0], state[1], state[2], state[3], state[4]};
+  PortableRounds(v, w, std::make_integer_sequence<int, kScheduleWords>{});
+  for (int i = 0; i < 5; ++i) state[i] += v[i];
 }
 
 void CompressPortable(std::uint32_t* state, const unsigned char* blocks, std::size_t count) {
