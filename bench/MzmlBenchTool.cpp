@@ -2,8 +2,15 @@
 //
 //   tavix-bench-mzml read FILE     reads every record with MzmlReader (arrays decoded)
 //   tavix-bench-mzml floor FILE    the floor: finds each <binary> text and decodes its base64
+//   tavix-bench-mzml markup FILE   expat alone, no handlers, on the file without its <binary>
+//                                  texts (what the reader feeds it): the bound of the XML parsing
+//   tavix-bench-mzml sha1 FILE [portable]
+//                                  the SHA-1 of the file (as the writer hashes its output), with
+//                                  the SHA instructions where there are, or the portable code
 //   tavix-bench-mzml make N DIR    writes DIR/flights.mzML and DIR/flights.csv: N flight times
 //                                  in spectra of kPeaksPerSpectrum, the same values in both
+#include <expat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +22,7 @@
 #include "host/io/InputFile.h"
 #include "host/io/mzml/Base64.h"
 #include "host/io/mzml/MzmlReader.h"
+#include "host/io/mzml/Sha1.h"
 #include "host/io/mzml/ZlibCodec.h"
 #include "host/text/NumberText.h"
 
@@ -86,6 +94,67 @@ int Floor(const char* path) {
   return 0;
 }
 
+/// What the reader cannot go below while expat parses the markup: expat with no handlers on the
+/// file's bytes with every "<binary>...</binary>" text left out, fed in blocks as the reader
+/// feeds it.
+int Markup(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return 1;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  std::string text;
+  std::string fed;
+  std::vector<char> chunk(kReadChunk);
+  std::size_t read;
+  std::size_t total = 0;
+  bool ok = true;
+  for (;;) {
+    read = std::fread(chunk.data(), 1, chunk.size(), file);
+    text.append(chunk.data(), read);
+    std::size_t done = 0;
+    fed.clear();
+    for (;;) {
+      const std::size_t open = text.find("<binary>", done);
+      if (open == std::string::npos) break;
+      const std::size_t close = text.find("</binary>", open);
+      if (close == std::string::npos) break;
+      fed.append(text, done, open + 8 - done);
+      done = close;
+    }
+    const std::size_t keep = read == 0 ? 0 : std::min<std::size_t>(text.size() - done, 16);
+    const std::size_t open = text.find("<binary>", done);
+    const std::size_t until = open != std::string::npos ? open : text.size() - keep;
+    fed.append(text, done, until - done);
+    text.erase(0, until);
+    total += fed.size();
+    if (XML_Parse(parser, fed.data(), static_cast<int>(fed.size()), read == 0) ==
+        XML_STATUS_ERROR) {
+      ok = false;
+      break;
+    }
+    if (read == 0) break;
+  }
+  XML_ParserFree(parser);
+  std::fclose(file);
+  std::printf("%zu bytes of markup parsed%s\n", total, ok ? "" : " (the XML is damaged)");
+  return ok ? 0 : 1;
+}
+
+int HashFile(const char* path, Sha1::Engine engine) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return 1;
+  std::vector<char> chunk(kReadChunk);
+  Sha1 digest(engine);
+  std::size_t read;
+  while ((read = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    digest.Update(chunk.data(), read);
+  }
+  std::fclose(file);
+  const bool accelerated = engine == Sha1::Engine::kFastest && Sha1::HasAcceleratedEngine();
+  std::printf("%s (%s)\n", digest.FinishHex().c_str(),
+              accelerated ? "SHA instructions" : "portable code");
+  return 0;
+}
+
 int Make(std::size_t count, const std::string& dir) {
   std::ofstream mzml(dir + "/flights.mzML", std::ios::binary);
   std::ofstream csv(dir + "/flights.csv", std::ios::binary);
@@ -106,7 +175,8 @@ int Make(std::size_t count, const std::string& dir) {
           "    </dataProcessing>\n"
           "  </dataProcessingList>\n"
           "  <run id=\"run\">\n"
-          "    <spectrumList count=\"" << spectra << "\" defaultDataProcessingRef=\"dp\">\n";
+          "    <spectrumList count=\""
+       << spectra << "\" defaultDataProcessingRef=\"dp\">\n";
   std::size_t made = 0;
   std::vector<unsigned char> bytes;
   std::string text;
@@ -116,23 +186,31 @@ int Make(std::size_t count, const std::string& dir) {
     bytes.resize(n * 8);
     for (std::size_t i = 0; i < n; ++i) {
       // Evenly spread, with a few digits after the point as an instrument's centroids have.
-      const double t = kFirstFlightTime + (kLastFlightTime - kFirstFlightTime) *
-                                              (static_cast<double>(i) + 0.37 * static_cast<double>(s % 7)) /
-                                              static_cast<double>(kPeaksPerSpectrum);
+      const double t =
+          kFirstFlightTime + (kLastFlightTime - kFirstFlightTime) *
+                                 (static_cast<double>(i) + 0.37 * static_cast<double>(s % 7)) /
+                                 static_cast<double>(kPeaksPerSpectrum);
       std::memcpy(bytes.data() + i * 8, &t, 8);
       const int length = std::snprintf(line, sizeof line, "%.17g\n", t);
       csv.write(line, length);
     }
     text.clear();
     AppendBase64(bytes.data(), bytes.size(), text);
-    mzml << "      <spectrum index=\"" << s << "\" id=\"scan=" << s + 1 << "\" defaultArrayLength=\"" << n
+    mzml << "      <spectrum index=\"" << s << "\" id=\"scan=" << s + 1
+         << "\" defaultArrayLength=\"" << n
          << "\">\n        <binaryDataArrayList count=\"1\">\n"
-            "          <binaryDataArray encodedLength=\"" << text.size() << "\">\n"
+            "          <binaryDataArray encodedLength=\""
+         << text.size()
+         << "\">\n"
             "            <cvParam cvRef=\"MS\" accession=\"MS:1000523\" name=\"64-bit float\"/>\n"
             "            <cvParam cvRef=\"MS\" accession=\"MS:1000576\" name=\"no compression\"/>\n"
-            "            <cvParam cvRef=\"MS\" accession=\"MS:1000786\" name=\"non-standard data array\" "
-            "value=\"flight time\" unitCvRef=\"UO\" unitAccession=\"UO:0000150\" unitName=\"nanosecond\"/>\n"
-            "            <binary>" << text << "</binary>\n"
+            "            <cvParam cvRef=\"MS\" accession=\"MS:1000786\" name=\"non-standard data "
+            "array\" "
+            "value=\"flight time\" unitCvRef=\"UO\" unitAccession=\"UO:0000150\" "
+            "unitName=\"nanosecond\"/>\n"
+            "            <binary>"
+         << text
+         << "</binary>\n"
             "          </binaryDataArray>\n        </binaryDataArrayList>\n      </spectrum>\n";
     made += n;
   }
@@ -145,9 +223,15 @@ int Make(std::size_t count, const std::string& dir) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "read") == 0) return Read(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "markup") == 0) return Markup(argv[2]);
+  if ((argc == 3 || (argc == 4 && std::strcmp(argv[3], "portable") == 0)) &&
+      std::strcmp(argv[1], "sha1") == 0) {
+    return HashFile(argv[2], argc == 4 ? Sha1::Engine::kPortable : Sha1::Engine::kFastest);
+  }
   if (argc == 4 && std::strcmp(argv[1], "make") == 0) {
     return Make(std::strtoull(argv[2], nullptr, 10), argv[3]);
   }
-  std::cerr << "usage: tavix-bench-mzml read|floor FILE | make N DIR\n";
+  std::cerr
+      << "usage: tavix-bench-mzml read|floor|markup FILE | sha1 FILE [portable] | make N DIR\n";
   return 2;
 }

@@ -4,7 +4,8 @@
 #   1. apply --model mz --hpc on the Orbitrap example BSA1 (13.6 MB, 1,684 spectra) against the
 #      peer's FileConverter reading and writing the same file;
 #   2. the mzML reader alone (tavix-bench-mzml read) against the floor that only finds each
-#      array's text and decodes its base64 (tavix-bench-mzml floor);
+#      array's text and decodes its base64 (tavix-bench-mzml floor); and expat alone, with no
+#      handlers, on the markup the reader feeds it (tavix-bench-mzml markup) against that floor;
 #   3. apply --model tof2 on a run of 1e7 flight times in mzML against the same peaks' CSV.
 #
 #   bench/mzml-bench.sh [BUILD_DIR] [RUNS]
@@ -47,6 +48,9 @@ for pin in 0 all; do
   echo "-- 2. the reader on BSA1 (A) against the base64 floor (B)"
   farm-bench -n "$runs" "${pinning[@]}" --timeout 600 \
     --vs "$bin/tavix-bench-mzml floor $bsa" -- "$bin/tavix-bench-mzml" read "$bsa"
+  echo "-- 2b. expat alone on BSA1's markup (A) against the base64 floor (B)"
+  farm-bench -n "$runs" "${pinning[@]}" --timeout 600 \
+    --vs "$bin/tavix-bench-mzml floor $bsa" -- "$bin/tavix-bench-mzml" markup "$bsa"
   echo "-- 3. apply --model tof2 on 1e7 flight times: mzML (A) against CSV (B)"
   farm-bench -n "$runs" "${pinning[@]}" --timeout 900 \
     --vs "$bin/tavix-calib apply --peaks $work/flights.csv --out $work/flights-out.csv --model tof2 --constants $constants" -- \

@@ -2,7 +2,7 @@
 """Lock-mass recalibration side by side: tavix-calib recalibrate against OpenMS's
 InternalCalibration (Debian package topp) on the seeded synthetic run of the tests.
 
-    compare_with_openms.py BUILD_DIR [--runs N] [--cpu C] [--work DIR]
+    compare_with_openms.py BUILD_DIR [--runs N] [--cpu C] [--work DIR] [--seed S] [--lock-noise PPM]
 
 BUILD_DIR holds bin/tavix-calib and bin/tavix-synthetic-run (cmake --preset default; cmake
 --build build/default). The run is written into the work folder (a fresh temporary one unless
@@ -44,20 +44,25 @@ def main():
     parser.add_argument('--runs', type=int, default=5)
     parser.add_argument('--cpu', type=int, default=0)
     parser.add_argument('--work')
+    parser.add_argument('--seed', help='the synthetic run\'s seed (default: its own)')
+    parser.add_argument('--lock-noise', help='the lock masses\' centroid noise, ppm (default: 1)')
     args = parser.parse_args()
     work = args.work or tempfile.mkdtemp(prefix='lock-mass-bench-')
     os.makedirs(work, exist_ok=True)
     calib = os.path.join(args.build, 'bin', 'tavix-calib')
     synth = os.path.join(args.build, 'bin', 'tavix-synthetic-run')
-    subprocess.run([synth, work], check=True)
+    synth_args = [args.seed or '20270101']
+    if args.lock_noise:
+        synth_args += ['600', args.lock_noise]
+    subprocess.run([synth, work] + synth_args, check=True)
     run = os.path.join(work, 'run.mzML')
     truth = os.path.join(work, 'truth.csv')
     locks = os.path.join(work, 'lock-masses.csv')
     openms_locks = os.path.join(work, 'lock-masses-openms.csv')
 
     settings = []  # (program, label, command without output, output)
-    for extra, label in [([], 'quadratic, windows chosen (default)'),
-                         (['--ppm-model', 'linear'], 'linear, windows chosen'),
+    for extra, label in [([], 'quadratic, smoothing chosen (default)'),
+                         (['--ppm-model', 'linear'], 'linear, smoothing chosen'),
                          (['--rt-window', '0'], 'quadratic, each spectrum alone'),
                          (['--rt-window', '240'], 'quadratic, one 240 s window')]:
         out = os.path.join(work, 'tavix-%d.mzML' % len(settings))

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "host/calibrate/RobustSpread.h"
 
@@ -183,6 +185,13 @@ class DriftFitter {
   /// weight.
   std::vector<SpectrumDrift> FitAll(const std::vector<double>& weights, std::size_t leftOut,
                                     const FitPlan& plan) const {
+    std::vector<SpectrumDrift> spectra = Counted(weights, leftOut);
+    return Assemble(std::move(spectra), FitStages(weights, leftOut, plan), plan.window > 0.0);
+  }
+
+  /// Every spectrum's lock masses found and used (lock mass `leftOut` not counted).
+  std::vector<SpectrumDrift> Counted(const std::vector<double>& weights,
+                                     std::size_t leftOut) const {
     std::vector<SpectrumDrift> spectra(m_times.size());
     for (std::size_t s = 0; s < m_times.size(); ++s) {
       for (const std::size_t i : m_bySpectrum[s]) {
@@ -191,19 +200,39 @@ class DriftFitter {
         if (weights[i] > 0.0) ++spectra[s].locksUsed;
       }
     }
-    const Fits fits = FitStages(weights, leftOut, plan);
-    std::vector<bool> fitted(m_times.size(), false);
-    for (std::size_t s = 0; s < m_times.size(); ++s) {
-      SpectrumDrift& drift = spectra[s];
-      const bool own = drift.locksUsed >= m_minLocks;
-      // Alone, a spectrum without enough lock masses of its own takes the nearest one's model.
-      if (!fits.fitted[s] || (!(plan.window > 0.0) && !own)) continue;
-      drift.coefficients = fits.coefficients[s];
-      drift.source = own ? ModelSource::kOwn : ModelSource::kNeighbourhood;
-      fitted[s] = true;
-    }
-    TakeNearestModels(spectra, fitted);
     return spectra;
+  }
+
+  /// The points as the penalized smoothing takes them (x scaled as the local fits scale it).
+  std::vector<PenalizedPoint> PenalizedPoints() const {
+    std::vector<PenalizedPoint> points;
+    points.reserve(m_points.size());
+    for (const LockPoint& point : m_points) {
+      points.push_back({point.spectrum, m_scaling.X(point.observedMz), point.errorPpm});
+    }
+    return points;
+  }
+
+  /// Every spectrum's model from the penalized smoothing under `weights` and `lambdas`, lock
+  /// mass `leftOut` given no weight; nothing where the points do not determine it.
+  std::optional<std::vector<SpectrumDrift>> FitPenalized(const PenalizedDrift& smoother,
+                                                         const std::vector<double>& weights,
+                                                         std::size_t leftOut,
+                                                         const PenaltyWeights& lambdas,
+                                                         std::size_t k) const {
+    std::vector<double> used = weights;
+    for (std::size_t i = 0; i < m_points.size(); ++i) {
+      if (m_points[i].lock == leftOut) used[i] = 0.0;
+    }
+    std::vector<PolynomialOfX> b;
+    if (!smoother.Fit(used, lambdas, b, nullptr)) return std::nullopt;
+    Fits fits;
+    fits.coefficients.resize(m_times.size());
+    fits.fitted.assign(m_times.size(), true);
+    for (std::size_t s = 0; s < m_times.size(); ++s) {
+      fits.coefficients[s] = InMass(b[s].data(), k, m_scaling);
+    }
+    return Assemble(Counted(weights, leftOut), fits, true);
   }
 
   /// The weighted RMS of every used point's residual from the model at its spectrum's time
@@ -299,6 +328,24 @@ class DriftFitter {
     std::vector<PpmCoefficients> coefficients;
     std::vector<bool> fitted;
   };
+
+  /// The models of every spectrum from `fits`; `shared` where they share their neighbours'
+  /// points (a spectrum fitted alone without enough lock masses of its own takes the nearest
+  /// one's model instead).
+  std::vector<SpectrumDrift> Assemble(std::vector<SpectrumDrift> spectra, const Fits& fits,
+                                      bool shared) const {
+    std::vector<bool> fitted(m_times.size(), false);
+    for (std::size_t s = 0; s < m_times.size(); ++s) {
+      SpectrumDrift& drift = spectra[s];
+      const bool own = drift.locksUsed >= m_minLocks;
+      if (!fits.fitted[s] || (!shared && !own)) continue;
+      drift.coefficients = fits.coefficients[s];
+      drift.source = own ? ModelSource::kOwn : ModelSource::kNeighbourhood;
+      fitted[s] = true;
+    }
+    TakeNearestModels(spectra, fitted);
+    return spectra;
+  }
 
   /// `values` in place of the points' errors where given.
   Moments MomentsOf(const std::vector<double>& weights, std::size_t leftOut, std::size_t k,
@@ -613,6 +660,49 @@ double EvaluatePpm(const PpmCoefficients& coefficients, double mz) {
   return coefficients[0] + mz * (coefficients[1] + mz * coefficients[2]);
 }
 
+namespace {
+
+/// The penalized smoothing with its robust weights (FitDrift's first way); nothing where the
+/// points do not determine it. `fit` holds the start's weights and scale.
+std::optional<DriftFit> SmoothDrift(const DriftFitter& fitter, const std::vector<double>& times,
+                                    const DriftFitSettings& settings, DriftFit fit) {
+  const std::size_t k = CoefficientCount(settings.model);
+  const PenalizedDrift smoother(times, fitter.PenalizedPoints(), k);
+  PenaltyWeights lambdas =
+      settings.penalty.value_or(smoother.ForCutoffPeriod(kProvisionalWindowSeconds));
+  std::vector<double> residuals;
+  auto iterate = [&](std::size_t iterations) {
+    for (std::size_t iteration = 0; iteration < iterations; ++iteration) {
+      const auto spectra = fitter.FitPenalized(smoother, fit.weights, kNoLock, lambdas, k);
+      if (!spectra) return false;
+      residuals = fitter.Residuals(*spectra);
+      fit.scalePpm = RobustScale(residuals);
+      Reweight(residuals, fit.scalePpm, fit.weights);
+    }
+    return true;
+  };
+  if (settings.chooseWindow) {
+    if (!iterate(kRobustIterations)) return std::nullopt;
+    lambdas = smoother.Choose(fit.weights, lambdas);
+    if (!iterate(kRobustIterationsAfterChoice)) return std::nullopt;
+  } else if (!iterate(kRobustIterations)) {
+    return std::nullopt;
+  }
+  auto spectra = fitter.FitPenalized(smoother, fit.weights, kNoLock, lambdas, k);
+  if (!spectra) return std::nullopt;
+  fit.spectra = std::move(*spectra);
+  fit.penalty = lambdas;
+  for (std::size_t c = 0; c < 3; ++c) {
+    fit.cutoffPeriodSeconds[c] = c < k ? smoother.CutoffPeriodSeconds(lambdas[c]) : 0.0;
+  }
+  fit.rtWindowSeconds = fit.cutoffPeriodSeconds[k > 1 ? 1 : 0];
+  fit.offsetWindowSeconds = fit.cutoffPeriodSeconds[0];
+  fit.offsetApart = k > 1;
+  return fit;
+}
+
+}  // namespace
+
 DriftFit FitDrift(const std::vector<double>& times, const std::vector<LockPoint>& points,
                   const DriftFitSettings& settings) {
   const DriftFitter fitter(times, points, settings.minLocks);
@@ -621,6 +711,11 @@ DriftFit FitDrift(const std::vector<double>& times, const std::vector<LockPoint>
   std::vector<double> residuals = fitter.StartResiduals();
   fit.scalePpm = RobustScale(residuals);
   Reweight(residuals, fit.scalePpm, fit.weights);
+  if (settings.chooseWindow || settings.penalty) {
+    if (std::optional<DriftFit> smoothed = SmoothDrift(fitter, times, settings, fit)) {
+      return std::move(*smoothed);
+    }
+  }
   FitPlan plan = PlanOf(settings);
   auto iterate = [&](std::size_t iterations) {
     for (std::size_t iteration = 0; iteration < iterations; ++iteration) {
@@ -680,13 +775,31 @@ DriftFit FitDrift(const std::vector<double>& times, const std::vector<LockPoint>
   return fit;
 }
 
+std::vector<std::vector<SpectrumDrift>> FitDriftWithoutEachLock(
+    const std::vector<double>& times, const std::vector<LockPoint>& points,
+    const std::vector<double>& weights, const DriftFitSettings& settings,
+    const std::vector<std::size_t>& leftOut) {
+  const DriftFitter fitter(times, points, settings.minLocks);
+  std::optional<PenalizedDrift> smoother;
+  const std::size_t k = CoefficientCount(settings.model);
+  if (settings.penalty && !settings.chooseWindow) {
+    smoother.emplace(times, fitter.PenalizedPoints(), k);
+  }
+  std::vector<std::vector<SpectrumDrift>> fits;
+  for (const std::size_t lock : leftOut) {
+    std::optional<std::vector<SpectrumDrift>> spectra;
+    if (smoother) spectra = fitter.FitPenalized(*smoother, weights, lock, *settings.penalty, k);
+    fits.push_back(spectra ? std::move(*spectra) : fitter.FitAll(weights, lock, PlanOf(settings)));
+  }
+  return fits;
+}
+
 std::vector<SpectrumDrift> FitDriftWithoutLock(const std::vector<double>& times,
                                                const std::vector<LockPoint>& points,
                                                const std::vector<double>& weights,
                                                const DriftFitSettings& settings,
                                                std::size_t leftOut) {
-  const DriftFitter fitter(times, points, settings.minLocks);
-  return fitter.FitAll(weights, leftOut, PlanOf(settings));
+  return std::move(FitDriftWithoutEachLock(times, points, weights, settings, {leftOut}).front());
 }
 
 }  // namespace Tavix::Host

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/recalibrate/PenalizedDrift.h"
+
 namespace Tavix::Host {
 
 /// The order of the ppm polynomial.
@@ -57,8 +59,13 @@ struct DriftFitSettings {
   /// the errors less that dependence. A drift of the flight tube's temperature moves every m/z
   /// by the same ppm and may do so within minutes, while the m/z dependence changes slowly.
   std::optional<double> offsetWindowSeconds;
-  /// Choose the windows among kWindowChoicesSeconds by cross-validation instead.
+  /// Smooth instead: every spectrum's own polynomial under a penalty on its coefficients' third
+  /// differences in time, the penalty weights chosen by restricted maximum likelihood (see
+  /// FitDrift). Where the points cannot determine that fit, the windows are chosen among
+  /// kWindowChoicesSeconds by cross-validation.
   bool chooseWindow = false;
+  /// When given (and chooseWindow is not set), the penalized smoothing under these weights.
+  std::optional<PenaltyWeights> penalty;
   std::size_t minLocks = kDefaultMinLocks;
 };
 
@@ -94,6 +101,10 @@ struct WindowError {
 };
 
 struct DriftFit {
+  /// The penalty weights of the penalized smoothing, when the drift was smoothed so, and each
+  /// coefficient's cut-off period (s): drift cycles longer than it are followed.
+  std::optional<PenaltyWeights> penalty;
+  std::array<double, 3> cutoffPeriodSeconds{};
   double rtWindowSeconds = 0.0;           // the window used (chosen or given)
   double offsetWindowSeconds = 0.0;       // the offset's: the same unless it had its own
   bool offsetApart = false;               // the offset was fitted in a stage of its own
@@ -113,16 +124,30 @@ inline constexpr std::size_t kRobustIterations = 3;
 /// The robust fit of the drift. `times` are the MS1 spectra's retention times in seconds;
 /// `points` every lock mass found, in any order, each naming its spectrum.
 ///
-/// Method. Masses enter as x = (m - c) / s with c and s the centre and half-width of the lock
-/// masses' range, so the normal equations stay well conditioned. A spectrum at time t0 is fitted
-/// by weighted least squares to the points of the spectra within t0 ± h (h = window / 2): the
-/// polynomial in x of the model's order, with each coefficient linear in u = (t - t0) / h (a
-/// local linear fit in time, as LOWESS makes it), the weight of a point being the tricube
-/// (1 - |u|³)³ of its distance times its robust weight; its model is the fit's value at u = 0.
-/// A fit of the offset alone (the constant model, or the offset's own stage) is quadratic in u:
-/// a local quadratic follows a cycle of the offset with less bias, so that its window can hold
-/// more spectra, and it has the parameters to spare.
-/// With a window of 0 each spectrum is fitted to its own points alone.
+/// Smoothing (chooseWindow, the default of the command): each spectrum has its own polynomial
+/// in x, its coefficients fitted to all points at once by weighted least squares plus, per
+/// coefficient, λ times its mean data weight per spectrum times the sum of its squared third
+/// differences over the spectra in time order (divided differences, for uneven spacing). It is
+/// a low-pass filter of each coefficient over time (cut-off period 2π·Δ·λ^(1/6), Δ the median
+/// spacing): a spectrum with few or no lock masses takes what its neighbours say. The three λ
+/// are chosen by restricted maximum likelihood (the penalized fit as a mixed model; Wood 2011),
+/// a coordinate search over factors of two: the offset, which may follow the room's
+/// temperature within minutes, and the slow m/z dependence each get their own. Restricted
+/// likelihood varies less from run to run than cross-validation does, whose differences
+/// between smoothings are a few thousandths of the lock masses' own noise. The robust weights
+/// are made as below, first under a cut-off of kProvisionalWindowSeconds, then under the
+/// smoothing chosen.
+///
+/// Local fits (a given --rt-window, or where the smoothing cannot be made). Masses enter as x = (m
+/// - c) / s with c and s the centre and half-width of the lock masses' range, so the normal
+/// equations stay well conditioned. A spectrum at time t0 is fitted by weighted least squares to
+/// the points of the spectra within t0 ± h (h = window / 2): the polynomial in x of the model's
+/// order, with each coefficient linear in u = (t - t0) / h (a local linear fit in time, as LOWESS
+/// makes it), the weight of a point being the tricube (1 - |u|³)³ of its distance times its robust
+/// weight; its model is the fit's value at u = 0. A fit of the offset alone (the constant model, or
+/// the offset's own stage) is quadratic in u: a local quadratic follows a cycle of the offset with
+/// less bias, so that its window can hold more spectra, and it has the parameters to spare. With a
+/// window of 0 each spectrum is fitted to its own points alone.
 ///
 /// Choosing the windows: each choice is judged by leave-one-spectrum-out cross-validation, the
 /// weighted RMS of every used lock mass's residual from the model at its spectrum's time made
@@ -151,6 +176,12 @@ std::vector<SpectrumDrift> FitDriftWithoutLock(const std::vector<double>& times,
                                                const std::vector<double>& weights,
                                                const DriftFitSettings& settings,
                                                std::size_t leftOut);
+
+/// FitDriftWithoutLock for each lock mass of `leftOut` in turn, the fit's fixed inputs made once.
+std::vector<std::vector<SpectrumDrift>> FitDriftWithoutEachLock(
+    const std::vector<double>& times, const std::vector<LockPoint>& points,
+    const std::vector<double>& weights, const DriftFitSettings& settings,
+    const std::vector<std::size_t>& leftOut);
 
 /// Neighbours on either side, in time, of a lock mass's point whose median starts the weights:
 /// 15 values tolerate up to 7 interfered ones in a row.

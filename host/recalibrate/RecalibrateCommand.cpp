@@ -140,6 +140,15 @@ WriteCounts WriteCorrectedRun(const std::string& path, const Recalibration& reca
   return counts;
 }
 
+/// The smoothing's cut-off periods, one per coefficient: "302 1711 1711".
+std::string CutoffText(const Recalibration& recalibration) {
+  std::string text;
+  for (std::size_t c = 0; c < CoefficientCount(recalibration.settings.model); ++c) {
+    text += (c > 0 ? " " : "") + FormatFixed(recalibration.cutoffPeriodSeconds[c], 0);
+  }
+  return text;
+}
+
 MzmlProcessing ProcessingOf(const RecalibrateRequest& request, const std::string& lockTable,
                             const Recalibration& recalibration) {
   const DriftFitSettings& fit = recalibration.settings;
@@ -152,10 +161,15 @@ MzmlProcessing ProcessingOf(const RecalibrateRequest& request, const std::string
       {"correction",
        "m/z / (1 + (a0 + a1*m/z + a2*m/z^2) * 1e-6) per MS1 spectrum; MSn spectra "
        "and precursors by their parent scan's"},
+      {"sharing over retention time",
+       fit.penalty ? "penalized smoothing of each coefficient's third differences, cut-off "
+                     "periods [s] " +
+                         CutoffText(recalibration)
+                   : "local fits"},
       {"retention-time window [s]", FormatShortest(fit.rtWindowSeconds)},
       {"offset's retention-time window [s]",
        FormatShortest(fit.offsetWindowSeconds.value_or(fit.rtWindowSeconds))},
-      {"windows chosen by cross-validation", recalibration.windowChosen ? "yes" : "no"},
+      {"chosen from the lock masses", recalibration.windowChosen ? "yes" : "no"},
       {"match window [ppm]", FormatShortest(request.matchPpm)},
       {"minimum lock masses", std::to_string(request.fit.minLocks)},
   };
@@ -206,8 +220,9 @@ CommandSpec DeclareRecalibrateCommand(RecalibrateRequest& request, std::function
   spec.options.push_back(ValueOption(
       "--rt-window", "SECONDS|auto",
       "The width of the retention-time neighbourhood each spectrum's model is fitted to; 0 fits "
-      "every spectrum alone. Default auto: the m/z dependence's and the offset's windows chosen "
-      "by cross-validation on the lock masses.",
+      "every spectrum alone. Default auto: no window, a penalized smoothing of every spectrum's "
+      "coefficients over time, each coefficient's smoothness chosen from the lock masses by "
+      "restricted maximum likelihood.",
       [&request](const std::string& value) {
         if (value == kAutoWindow) {
           request.fit.chooseWindow = true;

@@ -23,7 +23,7 @@ inline constexpr double kDefaultLockMatchPpm = 25.0;
 /// The widest match window: beyond it the nearest peak is rarely the lock mass.
 inline constexpr double kLargestLockMatchPpm = 1000.0;
 
-/// The fit's settings by default: the windows chosen by cross-validation.
+/// The fit's settings by default: the smoothing chosen from the lock masses.
 inline DriftFitSettings DefaultRecalibrateFit() {
   DriftFitSettings fit;
   fit.chooseWindow = true;

@@ -48,6 +48,19 @@ double Median(const std::vector<double>& values) {
 
 std::string WindowText(const Recalibration& r) {
   const DriftFitSettings& settings = r.settings;
+  if (settings.penalty) {
+    const std::size_t k = CoefficientCount(settings.model);
+    static const char* const kNames[] = {"offset", "m/z slope", "m/z curvature"};
+    std::string text =
+        "penalized smoothing over retention time (each coefficient's third differences), "
+        "cut-off periods: ";
+    for (std::size_t c = 0; c < k; ++c) {
+      text += std::string(c > 0 ? ", " : "") + kNames[c] + " " +
+              FormatFixed(r.cutoffPeriodSeconds[c], 0) + " s";
+    }
+    if (r.windowChosen) text += "; chosen by restricted maximum likelihood";
+    return text;
+  }
   if (!(settings.rtWindowSeconds > 0.0)) return "each spectrum fitted alone (--rt-window 0)";
   std::string text = "robust local fit over retention time, ";
   if (settings.offsetWindowSeconds) {
@@ -195,6 +208,21 @@ std::string FormatRecalibrateJson(const RecalibrateSummary& summary) {
   number("rtWindowSeconds", r.settings.rtWindowSeconds);
   number("offsetWindowSeconds",
          r.settings.offsetWindowSeconds.value_or(r.settings.rtWindowSeconds));
+  json.Field("smoothing");
+  if (r.settings.penalty) {
+    json.Open('{');
+    const std::size_t k = CoefficientCount(r.settings.model);
+    json.Field("cutoffPeriodSeconds");
+    json.NumberArray(
+        std::vector<double>(r.cutoffPeriodSeconds.begin(),
+                            r.cutoffPeriodSeconds.begin() + static_cast<std::ptrdiff_t>(k)));
+    json.Field("penaltyWeights");
+    json.NumberArray(std::vector<double>(
+        r.settings.penalty->begin(), r.settings.penalty->begin() + static_cast<std::ptrdiff_t>(k)));
+    json.Close('}');
+  } else {
+    json.Null();
+  }
   json.Field("windowsChosen");
   json.Boolean(r.windowChosen);
   json.Field("windowChoices");

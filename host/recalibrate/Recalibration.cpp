@@ -155,6 +155,8 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
   result.settings.rtWindowSeconds = fit.rtWindowSeconds;
   result.settings.offsetWindowSeconds =
       fit.offsetApart ? std::optional<double>(fit.offsetWindowSeconds) : std::nullopt;
+  result.settings.penalty = fit.penalty;
+  result.cutoffPeriodSeconds = fit.cutoffPeriodSeconds;
   result.settings.chooseWindow = false;
   result.windowChosen = settings.chooseWindow;
   result.windowErrors = fit.windowErrors;
@@ -218,11 +220,17 @@ Recalibration Recalibrate(const LockMassSurvey& survey, const DriftFitSettings& 
     lowest = std::min(lowest, locks[lock].mz);
     highest = std::max(highest, locks[lock].mz);
   }
-  double sumOfSquares = 0.0;
+  std::vector<std::size_t> interior;
   for (std::size_t lock = 0; lock < locks.size(); ++lock) {
-    if (!found[lock] || !(locks[lock].mz > lowest && locks[lock].mz < highest)) continue;
-    const std::vector<SpectrumDrift> without =
-        FitDriftWithoutLock(times, result.points, result.weights, result.settings, lock);
+    if (found[lock] && locks[lock].mz > lowest && locks[lock].mz < highest)
+      interior.push_back(lock);
+  }
+  const std::vector<std::vector<SpectrumDrift>> withoutEach =
+      FitDriftWithoutEachLock(times, result.points, result.weights, result.settings, interior);
+  double sumOfSquares = 0.0;
+  for (std::size_t n = 0; n < interior.size(); ++n) {
+    const std::size_t lock = interior[n];
+    const std::vector<SpectrumDrift>& without = withoutEach[n];
     for (std::size_t s = 0; s < times.size(); ++s) {
       std::vector<std::size_t> mine;
       for (const std::size_t i : bySpectrum[s]) {

@@ -10,6 +10,7 @@
 //   chain.Correct(mz, corrected);
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -99,9 +100,11 @@ struct QualityGate {
 };
 
 struct Recalibration {
-  DriftFitSettings settings;                   // with the window used
-  bool windowChosen = false;                   // by cross-validation
-  std::vector<WindowError> windowErrors;       // of each choice then
+  DriftFitSettings settings;              // with the window used
+  bool windowChosen = false;              // the smoothing (or windows) chosen from the data
+  std::vector<WindowError> windowErrors;  // of each choice then
+  /// With the penalized smoothing (settings.penalty): each coefficient's cut-off period, s.
+  std::array<double, 3> cutoffPeriodSeconds{};
   std::vector<SpectrumRecalibration> spectra;  // one per MS1 spectrum, in file order
   std::vector<LockPoint> points;               // errors from the module
   std::vector<double> weights;                 // robust weight of each point

@@ -55,6 +55,7 @@ std::size_t CellLength(const Column& column, double value) {
 /// The widths of the table's columns, and whether a cell holds a non-finite marker.
 struct TableLayout {
   std::array<std::size_t, kColumnCount> widths{};
+  std::array<std::size_t, kColumnCount> cellEnds{};  // where each cell ends in a row
   std::size_t rowBound = 0;  // bytes a row can take at most, whatever the widths
   bool hasNonFinite = false;
 };
@@ -95,6 +96,10 @@ ColumnMeasure MeasureColumn(const Column& column, const std::vector<double>& val
   return measure;
 }
 
+std::size_t SpacesBefore(std::size_t column) {
+  return column > 0 ? kReportColumnGap : kReportIndent;
+}
+
 // The columns are measured side by side, each on a thread of its own for a long table.
 TableLayout MeasureTable(const PointTable& points) {
   std::array<ColumnMeasure, kColumnCount> measures{};
@@ -114,6 +119,7 @@ TableLayout MeasureTable(const PointTable& points) {
     layout.widths[c] = measures[c].width;
     layout.hasNonFinite = layout.hasNonFinite || measures[c].hasNonFinite;
     layout.rowBound += std::max(layout.widths[c], kLongestCell);
+    layout.cellEnds[c] = (c > 0 ? layout.cellEnds[c - 1] : 0) + SpacesBefore(c) + layout.widths[c];
   }
   return layout;
 }
@@ -144,22 +150,48 @@ char* PutCell(char* out, std::size_t spaces, std::size_t width, std::string_view
 constexpr std::string_view kPlus = "+";
 constexpr std::string_view kNoSign;
 
-std::size_t SpacesBefore(std::size_t column) {
-  return column > 0 ? kReportColumnGap : kReportIndent;
-}
-
 // Each row is formatted straight into the output: one Reserve for the row, no strings. The room
-// reserved holds a row of the widest cells any number can give, whatever the widths.
+// reserved holds a row of the widest cells any number can give, whatever the widths. Every row
+// is as long as the widths make it (no cell is wider than its column), so the row is first
+// filled with spaces, then each number is made right before a run of spaces and copied, with
+// spaces after it, in one fixed-size piece so that its text ends where its cell ends (the
+// spaces after it land on spaces, or under the next cell); a longer text is copied as long as it
+// is. Should a cell be wider than its column after all, the row is written again cell after
+// cell, each as wide as its text needs, as a table of such widths is laid out.
 void PutRow(const PointTable& points, std::size_t index, const TableLayout& layout,
             BufferedOutput& output) {
-  NumberTextBuffer buffer;
-  char* out = output.Reserve(layout.rowBound);
+  char cell[kNumberTextCapacity + kSpaceRun];
+  char* const cellText = cell + kNumberTextCapacity;  // the text ends here, spaces follow
+  std::memcpy(cellText, kSpaces, kSpaceRun);
+  char* const row = output.Reserve(layout.rowBound);
+  const std::size_t rowLength = layout.cellEnds[kColumnCount - 1];
+  PutSpaces(row, rowLength);
+  bool fits = true;
   for (std::size_t c = 0; c < kColumnCount; ++c) {
     const Column& column = kColumns[c];
     const double value = (points.*column.values)[index];
-    out = PutCell(out, SpacesBefore(c), layout.widths[c],
-                  HasPlusSign(column, value) ? kPlus : kNoSign,
-                  FormatFixedInto(buffer, value, column.decimals));
+    char* first = PutFixedBefore(cellText, value, column.decimals);
+    if (HasPlusSign(column, value)) *--first = '+';
+    const auto length = static_cast<std::size_t>(cellText - first);
+    if (length > layout.widths[c]) {
+      fits = false;
+    } else if (length <= kSpaceRun) {
+      std::memcpy(row + layout.cellEnds[c] - length, first, kSpaceRun);
+    } else {
+      std::memcpy(row + layout.cellEnds[c] - length, first, length);
+    }
+  }
+  char* out = row + rowLength;
+  if (!fits) {
+    NumberTextBuffer buffer;
+    out = row;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+      const Column& column = kColumns[c];
+      const double value = (points.*column.values)[index];
+      out = PutCell(out, SpacesBefore(c), layout.widths[c],
+                    HasPlusSign(column, value) ? kPlus : kNoSign,
+                    FormatFixedInto(buffer, value, column.decimals));
+    }
   }
   *out++ = '\n';
   output.Commit(out);

@@ -20,9 +20,9 @@ constexpr std::size_t kDefaultChunkItems = 1024;
 /// Chunks in flight per worker: one being formatted, one formatted and waiting to be written.
 constexpr std::size_t kChunksInFlightPerThread = 2;
 
-/// One run of FormatInChunks with workers. The calling thread writes chunk after chunk; a
-/// worker takes the next chunk only while it is fewer than `slots` ahead of the one the caller
-/// writes, so that chunk c always goes into slot c % slots, which the caller has emptied. The
+/// One run of FormatInChunks with workers. The calling thread writes chunk after chunk; each
+/// worker formats its own chunks into its own two slots, a chunk only once the one before it in
+/// that slot has been written (so at most `slots` chunks ahead of the one the caller writes). The
 /// destructor stops and joins the workers, also when the caller leaves by an exception.
 class ChunkRun {
  public:
@@ -31,7 +31,8 @@ class ChunkRun {
         m_chunkItems(std::max<std::size_t>(plan.chunkItems, 1)),
         m_chunkCount((count + m_chunkItems - 1) / m_chunkItems),
         m_format(format),
-        m_slots(static_cast<std::size_t>(plan.threads) * kChunksInFlightPerThread) {}
+        m_slots(static_cast<std::size_t>(plan.threads) * kChunksInFlightPerThread),
+        m_roomFreed(plan.threads) {}
   ChunkRun(const ChunkRun&) = delete;
   ChunkRun& operator=(const ChunkRun&) = delete;
   ~ChunkRun() {
@@ -39,23 +40,34 @@ class ChunkRun {
       const std::lock_guard<std::mutex> lock(m_mutex);
       m_stop = true;
     }
-    m_roomFreed.notify_all();
+    WakeAllWorkers();
     for (std::thread& worker : m_workers) worker.join();
   }
 
   /// Starts up to `threads` workers; returns how many run (fewer when the system has no more).
+  /// Worker w formats chunks w, w + n, w + 2n, ... of the n that run, each into one of its own
+  /// two slots in turn: a slot's piece is written by one thread only, so its memory stays in
+  /// that thread's cache instead of moving between processors from chunk to chunk.
   std::size_t Start(unsigned threads) {
     try {
-      for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
+      for (unsigned i = 0; i < threads; ++i) {
+        const std::size_t worker = m_workers.size();
+        m_workers.emplace_back([this, worker] { Work(worker); });
+      }
     } catch (const std::system_error&) {
       // The workers that started do the work; with none, the caller formats alone.
     }
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_started = m_workers.size();
+    }
+    WakeAllWorkers();
     return m_workers.size();
   }
 
   void WriteInOrder(BufferedOutput& output) {
     for (std::size_t chunk = 0; chunk < m_chunkCount; ++chunk) {
-      Slot& slot = m_slots[chunk % m_slots.size()];
+      Slot& slot = m_slots[SlotOf(chunk)];
       std::unique_lock<std::mutex> lock(m_mutex);
       m_chunkDone.wait(lock, [&] { return m_stop || slot.ready; });
       if (m_failure) std::rethrow_exception(m_failure);
@@ -66,7 +78,8 @@ class ChunkRun {
       slot.ready = false;
       ++m_written;
       lock.unlock();
-      m_roomFreed.notify_one();  // one slot more: one worker can go on
+      // The chunk that takes this slot next is the same worker's.
+      m_roomFreed[chunk % m_started].notify_one();
     }
   }
 
@@ -76,19 +89,26 @@ class ChunkRun {
     bool ready = false;    // formatted, not yet written
   };
 
-  void Work() {
+  /// The slot of `chunk` among the m_started workers' own ones.
+  std::size_t SlotOf(std::size_t chunk) const {
+    return (chunk % m_started) * kChunksInFlightPerThread +
+           (chunk / m_started) % kChunksInFlightPerThread;
+  }
+
+  void WakeAllWorkers() {
+    for (std::condition_variable& room : m_roomFreed) room.notify_all();
+  }
+
+  void Work(std::size_t worker) {
+    std::condition_variable& roomFreed = m_roomFreed[worker];
     std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_roomFreed.wait(lock, [&] {
-        return m_stop || m_next >= m_chunkCount || m_next < m_written + m_slots.size();
-      });
-      if (m_stop || m_next >= m_chunkCount) {
-        lock.unlock();
-        m_roomFreed.notify_one();  // pass on the wake-up this worker may have taken
-        return;
-      }
-      const std::size_t chunk = m_next++;
-      Slot& slot = m_slots[chunk % m_slots.size()];
+    roomFreed.wait(lock, [&] { return m_stop || m_started != 0; });
+    // This worker's chunks; a slot is free again once the chunk before in it is written.
+    for (std::size_t chunk = worker; chunk < m_chunkCount; chunk += m_started) {
+      const std::size_t inFlight = m_started * kChunksInFlightPerThread;
+      roomFreed.wait(lock, [&] { return m_stop || chunk < m_written + inFlight; });
+      if (m_stop) return;
+      Slot& slot = m_slots[SlotOf(chunk)];
       lock.unlock();
       bool failed = false;
       try {
@@ -100,13 +120,16 @@ class ChunkRun {
         lock.lock();
         if (!m_failure) m_failure = std::current_exception();
         m_stop = true;
-        m_roomFreed.notify_all();
+        lock.unlock();
+        WakeAllWorkers();
+        lock.lock();
       }
       if (!failed) {
         lock.lock();
         slot.ready = true;
       }
       m_chunkDone.notify_one();  // only the caller waits for chunks
+      if (failed) return;
     }
   }
 
@@ -119,9 +142,9 @@ class ChunkRun {
 
   std::mutex m_mutex;
   std::condition_variable m_chunkDone;  // a chunk formatted, or a failure: the caller waits
-  std::condition_variable m_roomFreed;  // a chunk written, or a stop: the workers wait
-  std::size_t m_next = 0;               // the next chunk a worker takes
-  std::size_t m_written = 0;            // chunks the caller has written
+  std::vector<std::condition_variable> m_roomFreed;  // per worker: its slot written, or a stop
+  std::size_t m_started = 0;  // workers running; 0 until all have been started
+  std::size_t m_written = 0;  // chunks the caller has written
   bool m_stop = false;
   std::exception_ptr m_failure;
 };

@@ -92,7 +92,7 @@ char* PutIntegerBefore(char* end, std::uint64_t value) {
 /// the value is split into halves of 4 digits, those into pairs, the pairs into digits, each
 /// split done in all lanes at once by a multiplication by a rounded-up reciprocal (2^40 / 10^4,
 /// 2^20 / 100, 2^10 / 10), exact for the lanes' ranges (tested for every value).
-std::uint64_t EightDigitLanes(std::uint32_t value) {
+[[gnu::always_inline]] inline std::uint64_t EightDigitLanes(std::uint32_t value) {
   constexpr std::uint64_t kTenThousand = 10000;
   constexpr std::uint64_t kByTenThousand = 109951163;  // ceil(2^40 / 10^4)
   constexpr std::uint64_t kByHundred = 10486;          // ceil(2^20 / 100)
@@ -121,33 +121,43 @@ char* PutLongIntegerBefore(char* end, std::uint64_t value) {
 // Rounding is monotonic and the midpoint k + 0.5 between the integers around s is a double, so
 // s lies on the same side of it as P, or on it. Off it, P rounds to the same integer as s, and
 // that integer's digits with the point put in are exactly what to_chars writes (its rounding is
-// exact). On it, and for larger s, returns nothing: to_chars decides, ties included.
-std::optional<std::string_view> QuickFixedInto(NumberTextBuffer& buffer, double value,
-                                               int decimals) {
-  if (decimals < 0 || decimals > kMaxQuickDecimals) return std::nullopt;
+// exact). On it, and for larger s, returns null: to_chars decides, ties included. Otherwise the
+// text ends right before `end`, and where it starts is returned; of the kQuickFixedRoom bytes
+// before `end` the ones before the text may be written as well.
+constexpr std::size_t kQuickFixedRoom = kMaxQuickDecimals + 2 * sizeof(std::uint64_t) + 1;
+static_assert(kQuickFixedRoom <= kNumberTextCapacity, "the fixed form's buffers hold its room");
+char* QuickFixedBefore(char* end, double value, int decimals) {
+  if (decimals < 0 || decimals > kMaxQuickDecimals) return nullptr;
   const double scaled = std::fabs(value) * kPowersOfTen[decimals];
-  if (!(scaled < kQuickScaledLimit)) return std::nullopt;
+  if (!(scaled < kQuickScaledLimit)) return nullptr;
   // The conversion truncates, which for 0 <= scaled < 2^52 is the floor, and exactly.
   const auto whole = static_cast<std::uint64_t>(scaled);
   const double fraction = scaled - static_cast<double>(whole);  // exact: see above
-  if (fraction == 0.5) return std::nullopt;
+  if (fraction == 0.5) return nullptr;
   const std::uint64_t rounded = whole + (fraction > 0.5 ? 1U : 0U);
 
   // The rounded integer's digits from the last one back (at least one before the point, "0"
   // included), then its integer digits moved one place to the front and the point put in, and
   // the sign, "-0.000" included, as to_chars writes them. No division by the variable power of
   // ten: the digits go two at a time by divisions by the constant 100.
-  char* const end = buffer.data() + buffer.size();
   char* first = PutLongIntegerBefore(end, rounded);
   char* const point = end - decimals;
   while (first >= point) *--first = '0';
   if (decimals > 0) {
-    for (char* digit = first - 1; digit + 1 < point; ++digit) digit[0] = digit[1];
+    // The integer digits (at most 16: rounded <= 2^52) one place to the front, as the 16 bytes
+    // before the point in two words; what they take along from before the digits is room the
+    // caller leaves there (kQuickFixedRoom), never part of the text.
+    std::uint64_t upper = 0;
+    std::uint64_t lower = 0;
+    std::memcpy(&upper, point - sizeof upper, sizeof upper);
+    std::memcpy(&lower, point - 2 * sizeof lower, sizeof lower);
+    std::memcpy(point - 1 - sizeof upper, &upper, sizeof upper);
+    std::memcpy(point - 1 - 2 * sizeof lower, &lower, sizeof lower);
     point[-1] = '.';
     --first;
   }
   if (std::signbit(value)) *--first = '-';
-  return std::string_view(first, static_cast<std::size_t>(end - first));
+  return first;
 }
 
 // The shortest form: the decimal of fewest digits inside the value's rounding interval (the
@@ -282,9 +292,16 @@ constexpr std::uint64_t kIntegerPowersOf10To17[] = {1ULL,
                                                     10000000000000000ULL,
                                                     100000000000000000ULL};
 
-/// Where the shortest form is made before it is placed: the 17 digits and room behind them for
-/// the fixed-size copies below.
-constexpr std::size_t kShortestDigitsRoom = 40;
+/// A word of eight digit bytes, the first in the lowest byte, stored at `out` as they are.
+void StoreWord(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof word); }
+
+/// The digit bytes of `text` (the first in the lowest byte) from the `skip`th on (0..7), and
+/// those of `next` after them: the eight bytes from `skip` on of the 16-byte run text, next.
+std::uint64_t WordFrom(std::uint64_t text, std::uint64_t next, int skip) {
+  if (skip == 0) return text;
+  const int shift = 8 * skip;
+  return (text >> shift) | (next << (64 - shift));
+}
 
 /// Writes the decimal as to_chars's plain form does: the digits without trailing zeros, in
 /// fixed notation where that is no longer than scientific notation with its exponent of at
@@ -292,8 +309,9 @@ constexpr std::size_t kShortestDigitsRoom = 40;
 /// digits, where the shortest decimal ends in zeros (2^62 is 4611686018427387904, not
 /// 4611686018427388000): for a decimal that is not the value itself (`exact`), that form is
 /// left to to_chars, and this returns null. The digits are made 17 at a time, 8 per
-/// multiplication chain, and placed by copies of fixed size (which compile to a few moves); they
-/// may write up to kShortestTextCapacity bytes past `out`.
+/// multiplication chain, and stored straight from the registers in words of eight, the point
+/// put in by storing the digits after it again one place on (stores over stores, no bytes read
+/// back); they may write up to kShortestTextCapacity bytes past `out`.
 char* PutShortestDecimal(char* out, Decimal decimal, bool exact) {
   // The digits count: floor(log10(2^bits)) or one more.
   const int bits = 64 - LeadingZeroBits(decimal.digits);
@@ -311,12 +329,9 @@ char* PutShortestDecimal(char* out, Decimal decimal, bool exact) {
   const auto middle8 = static_cast<std::uint32_t>(upperNine - first * kHundredMillion);
   const std::uint64_t middleLanes = EightDigitLanes(middle8);
   const std::uint64_t lowLanes = EightDigitLanes(low8);
-  char text[kShortestDigitsRoom] = {};
-  text[0] = static_cast<char>('0' + first);
-  const std::uint64_t middleText = middleLanes + kAsciiZeros;
-  const std::uint64_t lowText = lowLanes + kAsciiZeros;
-  std::memcpy(text + 1, &middleText, sizeof middleText);
-  std::memcpy(text + 9, &lowText, sizeof lowText);
+  const char firstText = static_cast<char>('0' + first);
+  const std::uint64_t middleText = middleLanes + kAsciiZeros;  // d2 ... d9
+  const std::uint64_t lowText = lowLanes + kAsciiZeros;        // d10 ... d17
   // Trailing zeros are the high zero bytes of the lanes (the last digit is the highest byte).
   int length = kMaxShortestDigits;
   if (lowLanes != 0) {
@@ -332,28 +347,45 @@ char* PutShortestDecimal(char* out, Decimal decimal, bool exact) {
   const int exponentDigits = std::abs(scientificExponent) >= kThreeDigitExponent ? 3 : 2;
   const int scientificLength = length + (length > 1 ? 1 : 0) + 2 + exponentDigits;
   const int fixedLength = lastExponent >= 0 ? point : (point > 0 ? length + 1 : 2 - lastExponent);
+  constexpr int kWordDigits = 8;
   if (fixedLength <= scientificLength) {
     if (lastExponent >= 0) {
       if (lastExponent > 0 && !exact) return nullptr;
-      std::memcpy(out, text, kMaxShortestDigits);
+      out[0] = firstText;
+      StoreWord(out + 1, middleText);
+      StoreWord(out + 1 + kWordDigits, lowText);
       std::memset(out + length, '0', kMaxShortestDigits);
       return out + point;
     }
     if (point > 0) {
-      std::memcpy(out, text, kMaxShortestDigits);
-      std::memcpy(out + point + 1, text + point, kMaxShortestDigits);
+      // d1 ... d17, then the digits from d(point + 1) on again one place further, after the
+      // point: the run d2 ... d17 from its (point - 1)th digit on.
+      out[0] = firstText;
+      StoreWord(out + 1, middleText);
+      StoreWord(out + 1 + kWordDigits, lowText);
+      const int skip = point - 1;
+      if (skip < kWordDigits) {
+        StoreWord(out + point + 1, WordFrom(middleText, lowText, skip));
+        StoreWord(out + point + 1 + kWordDigits, WordFrom(lowText, 0, skip));
+      } else {
+        StoreWord(out + point + 1, WordFrom(lowText, 0, skip - kWordDigits));
+      }
       out[point] = '.';
       return out + length + 1;
     }
     // "0." and the zeros after the point before the first digit: at most 3 when this form is
     // no longer than the scientific one.
     std::memcpy(out, "0.000", 5);
-    std::memcpy(out + 2 - point, text, kMaxShortestDigits);
-    return out + 2 - point + length;
+    char* const digits = out + 2 - point;
+    digits[0] = firstText;
+    StoreWord(digits + 1, middleText);
+    StoreWord(digits + 1 + kWordDigits, lowText);
+    return digits + length;
   }
-  out[0] = text[0];
+  out[0] = firstText;
   out[1] = '.';
-  std::memcpy(out + 2, text + 1, kMaxShortestDigits - 1);
+  StoreWord(out + 2, middleText);
+  StoreWord(out + 2 + kWordDigits, lowText);
   out += length > 1 ? length + 1 : 1;
   *out++ = 'e';
   *out++ = scientificExponent < 0 ? '-' : '+';
@@ -393,24 +425,62 @@ constexpr int kDoubleExponentBias = 1023;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-/// Whether the 8 bytes at `text` are all digits, and if so their value: the bytes as one
-/// word, tested all at once (each byte 0x30..0x39: its high half 3, and adding 6 keeps it), then
+/// The bytes at the start of an 8-byte word (the first in the lowest byte) that are digits,
+/// given the word XOR '0' in every byte (a byte is a digit exactly where that leaves 0..9): 8,
+/// or where the first byte of another value stands. Adding 0x76 sets the high bit of each byte
+/// above 9; a carry out of a byte of 0x8A or more (its own high bit set) only reaches later
+/// bytes, so the first flagged byte is the first that is not a digit.
+[[gnu::always_inline]] inline int LeadingDigitBytes(std::uint64_t digitValues) {
+  constexpr std::uint64_t kAboveNine = 0x7676767676767676ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::uint64_t notDigits = ((digitValues + kAboveNine) | digitValues) & kHighBits;
+  return notDigits == 0 ? 8 : __builtin_ctzll(notDigits) / 8;
+}
+
+/// The value of the 8 digits 0..9 of a word, the first (most significant) in the lowest byte:
 /// pairs, quadruples and the whole combined by three multiplications (each lane's digits
 /// weighted by 10, 100 and 10^4).
-bool EightDigits(const char* text, std::uint64_t& value) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, text, sizeof word);
-  constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ULL;
-  constexpr std::uint64_t kSix = 0x0606060606060606ULL;
-  constexpr std::uint64_t kThrees = 0x3333333333333333ULL;
-  if (((word & kHighHalves) | (((word + kSix) & kHighHalves) >> 4)) != kThrees) return false;
-  word -= kAsciiZeros;
+[[gnu::always_inline]] inline std::uint64_t EightDigitsValue(std::uint64_t word) {
   word = word * 10 + (word >> 8);  // pairs in the even bytes
   constexpr std::uint64_t kPairMask = 0x000000FF000000FFULL;
   constexpr std::uint64_t kPairWeights = 100 + (1000000ULL << 32);
   constexpr std::uint64_t kQuadWeights = 1 + (10000ULL << 32);
-  value = (((word & kPairMask) * kPairWeights) + (((word >> 16) & kPairMask) * kQuadWeights)) >> 32;
-  return true;
+  return (((word & kPairMask) * kPairWeights) + (((word >> 16) & kPairMask) * kQuadWeights)) >> 32;
+}
+
+/// Reads the run of digits at `p` on into `digits` (digits * 10^n + the run's value, modulo
+/// 2^64 past 19 digits: the caller counts them) and returns how many there were. Where 8 bytes
+/// are there, they are taken as one word: its leading digits at once (moved to the word's end,
+/// so that they are the last digits of an 8-digit value), and on while all 8 are digits.
+[[gnu::always_inline]] inline int TakeDigits(const char*& position, const char* last,
+                                             std::uint64_t& value) {
+  constexpr int kWordBytes = 8;
+  const char* p = position;
+  std::uint64_t digits = value;
+  int taken = 0;
+  while (last - p >= kWordBytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t values = word ^ kAsciiZeros;
+    const int run = LeadingDigitBytes(values);
+    if (run == 0) break;
+    const std::uint64_t runValue =
+        EightDigitsValue(run == kWordBytes ? values : values << (8 * (kWordBytes - run)));
+    digits = digits * kIntegerPowersOf10To17[run] + runValue;
+    p += run;
+    taken += run;
+    if (run < kWordBytes) {
+      position = p;
+      value = digits;
+      return taken;
+    }
+  }
+  for (; p != last && IsDigit(*p); ++p, ++taken) {
+    digits = digits * kDigitBase + static_cast<std::uint64_t>(*p - '0');
+  }
+  position = p;
+  value = digits;
+  return taken;
 }
 
 struct Product128 {
@@ -483,29 +553,16 @@ std::from_chars_result ParseDouble(const char* first, const char* last, double& 
   int significant = 0;
   int exponent = 0;
   while (p != last && *p == '0') ++p;
-  for (; p != last && IsDigit(*p); ++p, ++significant) {
-    digits = digits * kDigitBase + static_cast<std::uint64_t>(*p - '0');
-  }
+  significant += TakeDigits(p, last, digits);
   bool anyDigit = p != start;
   if (p != last && *p == '.') {
     const char* const fraction = ++p;
     if (significant == 0) {
       for (; p != last && *p == '0'; ++p) --exponent;
     }
-    // Eight digits at a time where they are there: the chain of one multiplication per digit is
-    // what a long fraction costs.
-    constexpr int kChunkDigits = 8;
-    std::uint64_t chunk = 0;
-    while (last - p >= kChunkDigits && significant + kChunkDigits <= kMaxParsedDigits &&
-           EightDigits(p, chunk)) {
-      digits = digits * kHundredMillion + chunk;
-      p += kChunkDigits;
-      significant += kChunkDigits;
-      exponent -= kChunkDigits;
-    }
-    for (; p != last && IsDigit(*p); ++p, ++significant, --exponent) {
-      digits = digits * kDigitBase + static_cast<std::uint64_t>(*p - '0');
-    }
+    const int fractionDigits = TakeDigits(p, last, digits);
+    significant += fractionDigits;
+    exponent -= fractionDigits;
     anyDigit = anyDigit || p != fraction;
   }
   if (!anyDigit || significant > kMaxParsedDigits) return general();
@@ -592,8 +649,25 @@ std::string_view FormatFixedInto(NumberTextBuffer& buffer, double value, int dec
     return ScientificInto(buffer, value, kFallbackSignificantDigits);
   }
   const int digitsAfterPoint = decimals < 0 ? 0 : decimals;
-  if (const auto quick = QuickFixedInto(buffer, value, digitsAfterPoint)) return *quick;
+  char* const end = buffer.data() + buffer.size();
+  if (const char* const first = QuickFixedBefore(end, value, digitsAfterPoint)) {
+    return std::string_view(first, static_cast<std::size_t>(end - first));
+  }
   return ToCharsInto(buffer, value, std::chars_format::fixed, digitsAfterPoint);
+}
+
+char* PutFixedBefore(char* end, double value, int decimals) {
+  if (std::isfinite(value) && std::fabs(value) < kLargestFixedMagnitude &&
+      decimals <= kMaxDecimals) {
+    if (char* const first = QuickFixedBefore(end, value, decimals < 0 ? 0 : decimals)) {
+      return first;
+    }
+  }
+  NumberTextBuffer buffer;
+  const std::string_view text = FormatFixedInto(buffer, value, decimals);
+  char* const first = end - text.size();
+  std::memcpy(first, text.data(), text.size());
+  return first;
 }
 
 std::string FormatFixed(double value, int decimals) {

@@ -63,6 +63,11 @@ using NumberTextBuffer = std::array<char, kNumberTextCapacity>;
 /// The text of FormatFixed, written into `buffer` without allocating; valid while `buffer` is.
 std::string_view FormatFixedInto(NumberTextBuffer& buffer, double value, int decimals);
 
+/// Writes FormatFixedInto's text so that it ends right before `end`, and returns where it
+/// starts. The kNumberTextCapacity bytes before `end` must be writable: those before the text
+/// may be written too. For a table cell made in a buffer of its own and copied in place.
+char* PutFixedBefore(char* end, double value, int decimals);
+
 /// `value` in scientific notation with `significantDigits` digits.
 std::string FormatScientific(double value, int significantDigits);
 

@@ -509,6 +509,46 @@ TEST(NumberTextTest, FixedFormMarksValuesThatAreNotFinite) {
   }
 }
 
+TEST(NumberTextTest, FixedFormPutBeforeAnEndIsFormatFixedIntoAndLeavesWhatFollows) {
+  // Values of every kind of fixed text: the quick form (with and without integer digits, long
+  // integer parts), ties left to to_chars, scientific notation, markers.
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                2.5,
+                                -0.0004,
+                                15102.02280561695,
+                                3.015,
+                                -3.015,
+                                1e14,
+                                999999999999999.9,
+                                1e15,
+                                -2e300,
+                                1e-300,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 random(20270101);
+  std::uniform_real_distribution<double> exponent(-8.0, 16.0);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back((random() % 2 != 0 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
+  }
+  constexpr char kAfter = '#';
+  constexpr std::size_t kAfterRoom = 16;
+  for (const double value : values) {
+    for (const int decimals : {0, 1, 3, 4, 6, 15, 17}) {
+      NumberTextBuffer expected;
+      const std::string_view text = FormatFixedInto(expected, value, decimals);
+      std::array<char, kNumberTextCapacity + kAfterRoom> room{};
+      char* const end = room.data() + kNumberTextCapacity;
+      std::fill(end, room.data() + room.size(), kAfter);
+      const char* const first = PutFixedBefore(end, value, decimals);
+      ASSERT_EQ(std::string_view(first, static_cast<std::size_t>(end - first)), text)
+          << value << " with " << decimals << " decimals";
+      EXPECT_EQ(std::string_view(end, kAfterRoom), std::string(kAfterRoom, kAfter)) << value;
+    }
+  }
+}
+
 TEST(NumberTextTest, QuoteForMessageEscapesAndShortens) {
   EXPECT_EQ(QuoteForMessage("abc"), "'abc'");
   EXPECT_EQ(QuoteForMessage(std::string("a\0b\n\xC3", 5)), "'a\\x00b\\x0A\\xC3'");

@@ -117,6 +117,34 @@ TEST(MzmlReaderTest, AnyChunkingOfTheInputReadsTheSame) {
   }
 }
 
+TEST(MzmlReaderTest, ArraysLongerThanTheReadersBlocksReadWholeInAnyChunking) {
+  // Texts of about 530 KB and 270 KB: each spans the ends of the reader's blocks of the file
+  // (a quarter MiB), between small spectra.
+  std::vector<double> many(400000);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = 100.0 + 0.001 * static_cast<double>(i);
+  std::vector<double> intensities(many.size(), 7.5);
+  const std::vector<SampleRecord> spectra = {
+      {"small1", {MzArray(kMz)}},
+      {"large", {MzArray(many), IntensityArray(intensities, MzmlPrecision::kFloat32)}},
+      {"small2", {MzArray(kMz), IntensityArray(kIntensity)}},
+  };
+  const std::string text = MakeMzml(spectra, {}, true);
+  ASSERT_GT(text.size(), std::size_t{3} << 18);
+  for (const std::size_t chunk : {text.size(), std::size_t{7}}) {
+    ChunkedSource source(text, chunk);
+    const std::vector<MzmlRecord> records = ReadAll(source);
+    ASSERT_EQ(records.size(), 3u) << chunk;
+    EXPECT_EQ(records[0].arrays[0].values, kMz) << chunk;
+    EXPECT_EQ(records[1].FindArray(MzmlArrayKind::kMz)->values, many) << chunk;
+    EXPECT_EQ(records[1].FindArray(MzmlArrayKind::kIntensity)->values, intensities) << chunk;
+    EXPECT_EQ(records[2].FindArray(MzmlArrayKind::kIntensity)->values, kIntensity) << chunk;
+    // Where the large array's text stands in the file: right after its <binary>.
+    const MzmlSpan span = records[1].FindArray(MzmlArrayKind::kMz)->binaryText;
+    EXPECT_EQ(text.compare(span.begin - 8, 8, "<binary>"), 0) << chunk;
+    EXPECT_EQ(text.compare(span.end, 9, "</binary>"), 0) << chunk;
+  }
+}
+
 TEST(MzmlReaderTest, NextSpectrumSkipsChromatogramsAndFlightTimeArraysAreKnown) {
   const SampleRecord spectrum{"s1", {FlightTimeArray({16402.6, 27025.5}), IntensityArray({1, 2})}};
   const SampleRecord tic{"TIC", {TimeArray({0.0}), IntensityArray({5.0})}};
@@ -156,6 +184,8 @@ TEST(MzmlReaderTest, EachKindOfDamageGetsOneMessageNamingFileSpectrumAndProblem)
   };
   const TestCase kCases[] = {
       {"bad base64", [](SampleArray& a) { a.text = "AAAA*AAA"; }, "is not valid base64"},
+      {"markup characters in base64", [](SampleArray& a) { a.text = "AAAA>AA'"; },
+       "is not valid base64"},
       {"wrong encodedLength", [](SampleArray& a) { a.encodedLength = 3; },
        "has encodedLength 3, but its base64 text is"},
       {"array shorter than defaultArrayLength", [](SampleArray& a) { a.values.pop_back(); },

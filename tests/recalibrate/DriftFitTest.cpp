@@ -194,17 +194,37 @@ DriftFit ChosenFitOf(double hvacPpm, double periodSeconds) {
   return FitDrift(times, points, chosen);
 }
 
-TEST(DriftFitTest, CrossValidationChoosesShortWindowsForAFastDriftAndLongOnesForASlowOne) {
+TEST(DriftFitTest, TheChosenSmoothingFollowsAFastOffsetWithAShorterCutoffThanASlowOne) {
   const DriftFit slow = ChosenFitOf(0.0, 720.0);  // a drift that wanders over the hour
   const DriftFit fast = ChosenFitOf(3.0, 240.0);  // and one with a 4-minute cycle of 3 ppm on top
-  // The offset's window of the cycling drift is shorter, and no longer than the cycle.
-  EXPECT_LT(fast.offsetWindowSeconds, slow.offsetWindowSeconds);
-  EXPECT_LE(fast.offsetWindowSeconds, 240.0);
+  ASSERT_TRUE(slow.penalty && fast.penalty);
+  // The cycling offset's cut-off is shorter, and short enough to pass the cycle.
+  EXPECT_LT(fast.cutoffPeriodSeconds[0], slow.cutoffPeriodSeconds[0]);
+  EXPECT_LT(fast.cutoffPeriodSeconds[0], 240.0);
   for (const DriftFit* fit : {&slow, &fast}) {
-    // The m/z dependence changes slowly in both: its window is as long or longer.
-    EXPECT_GE(fit->rtWindowSeconds, fit->offsetWindowSeconds);
-    EXPECT_TRUE(fit->offsetApart);
-    EXPECT_FALSE(fit->windowErrors.empty());
+    // The m/z dependence changes slowly in both: it is smoothed more.
+    EXPECT_GT(fit->cutoffPeriodSeconds[1], fit->cutoffPeriodSeconds[0]);
+    EXPECT_GT(fit->cutoffPeriodSeconds[2], fit->cutoffPeriodSeconds[0]);
+    EXPECT_TRUE(fit->windowErrors.empty());
+  }
+}
+
+TEST(DriftFitTest, ARunTooShortToSmoothHasItsWindowsChosenByCrossValidation) {
+  // Three spectra: the third differences in time leave the smoothing undetermined.
+  const PpmCoefficients truth = {2.0, 1e-3, -5e-7};
+  std::vector<double> times;
+  const std::vector<LockPoint> points = PointsOf(
+      3, [&](double, double m) { return EvaluatePpm(truth, m); }, times);
+  DriftFitSettings chosen;
+  chosen.chooseWindow = true;
+  const DriftFit fit = FitDrift(times, points, chosen);
+  EXPECT_FALSE(fit.penalty);
+  EXPECT_FALSE(fit.windowErrors.empty());
+  for (const SpectrumDrift& spectrum : fit.spectra) {
+    EXPECT_EQ(spectrum.source, ModelSource::kOwn);
+    for (const double m : kLocks) {
+      EXPECT_NEAR(EvaluatePpm(spectrum.coefficients, m), EvaluatePpm(truth, m), 1e-9);
+    }
   }
 }
 

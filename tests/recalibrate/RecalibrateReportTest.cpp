@@ -69,6 +69,9 @@ TEST(RecalibrateReportTest, TheJsonSummaryHoldsEveryFigureAndOneEntryPerLockMass
   EXPECT_EQ(json["after"]["madPpm"].get<double>(), r.after.spread.ScaledMad());
   EXPECT_EQ(json["leaveOneOutPpm"].get<double>(), r.leaveOneOutPpm);
   EXPECT_EQ(json["rtWindowSeconds"].get<double>(), r.settings.rtWindowSeconds);
+  ASSERT_EQ(json["smoothing"]["cutoffPeriodSeconds"].size(), 3U);
+  EXPECT_EQ(json["smoothing"]["cutoffPeriodSeconds"][0].get<double>(), r.cutoffPeriodSeconds[0]);
+  EXPECT_EQ(json["smoothing"]["penaltyWeights"][2].get<double>(), (*r.settings.penalty)[2]);
   ASSERT_EQ(json["perLockMass"].size(), 8U);
   EXPECT_EQ(json["perLockMass"][0]["name"], "lock 1");
   EXPECT_TRUE(json["failedGates"].empty());
@@ -94,8 +97,8 @@ TEST(RecalibrateReportTest, TheTextAndThePlotShowTheFiguresAndTheCounts) {
   const std::string text = FormatRecalibrateText(summary);
   for (const char* part :
        {"Recalibration of run.mzML with the lock masses of locks.csv (8 lock masses, 8 within",
-        "Lock-mass errors of the ", "median |error|",
-        "Leave-one-lock-mass-out error: ", "windows chosen by cross-validation"}) {
+        "Lock-mass errors of the ", "median |error|", "Leave-one-lock-mass-out error: ",
+        "penalized smoothing over retention time", "chosen by restricted maximum likelihood"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
   const std::string svg = RenderRecalibratePlot(summary);

@@ -76,7 +76,10 @@ TEST(RecalibrationTest, TheSyntheticRunsLockMassesAreCorrectedAndInterferencesRe
   EXPECT_TRUE(result.failedGates.empty()) << result.failedGates.front().reason;
   EXPECT_EQ(result.locksInRange, 8U);
   EXPECT_TRUE(result.windowChosen);
-  EXPECT_GT(result.windowErrors.size(), 7U);
+  // Smoothed, each coefficient with its own cut-off; the leave-one-lock-mass-out fits use it.
+  ASSERT_TRUE(result.settings.penalty);
+  EXPECT_GT(result.cutoffPeriodSeconds[0], 60.0);
+  EXPECT_GT(result.cutoffPeriodSeconds[1], result.cutoffPeriodSeconds[0]);
   // The drift is 1 to 9 ppm; after, the lock masses scatter by their noise (1 ppm) around 0.
   EXPECT_GT(result.before.medianAbsolutePpm, 3.0);
   EXPECT_LT(std::fabs(result.after.spread.median), 0.1);

@@ -1,7 +1,7 @@
 // tavix-synthetic-run: writes the seeded synthetic run of the tests into a folder, for the
 // side-by-side benchmark and the README's example.
 //
-//   tavix-synthetic-run OUTDIR [SEED [MS1_SPECTRA]]
+//   tavix-synthetic-run OUTDIR [SEED [MS1_SPECTRA [LOCK_NOISE_PPM]]]
 //
 // OUTDIR/run.mzML         the run (MS1 and MS2 spectra, drift of several ppm)
 // OUTDIR/lock-masses.csv  its lock masses, name,mz
@@ -37,14 +37,15 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::cerr << "usage: tavix-synthetic-run OUTDIR [SEED [MS1_SPECTRA]]\n";
+  if (argc < 2 || argc > 5) {
+    std::cerr << "usage: tavix-synthetic-run OUTDIR [SEED [MS1_SPECTRA [LOCK_NOISE_PPM]]]\n";
     return 2;
   }
   const std::filesystem::path folder(argv[1]);
   SyntheticRunSettings settings;
   if (argc > 2) settings.seed = std::strtoull(argv[2], nullptr, 10);
   if (argc > 3) settings.ms1Spectra = std::strtoull(argv[3], nullptr, 10);
+  if (argc > 4) settings.lockNoisePpm = std::strtod(argv[4], nullptr);
   const SyntheticRun run = MakeSyntheticRun(settings);
   std::filesystem::create_directories(folder);
 

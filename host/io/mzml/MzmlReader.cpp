@@ -16,7 +16,6 @@
 #include <limits>
 #include <map>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "host/io/mzml/Base64.h"
@@ -32,6 +31,9 @@ namespace {
 /// Bytes handed to expat per read: large enough that the calls cost nothing, small enough that
 /// the bytes held beyond the current record stay small.
 constexpr std::size_t kReadChunk = 256 * 1024;
+/// How many emptied value arrays of earlier records the reader keeps to fill again: those of a
+/// spectrum's usual arrays (m/z, intensity, a few more), not of an odd record with hundreds.
+constexpr std::size_t kSpareValueArrays = 8;
 /// How far into a file LooksLikeMzml looks for the root element.
 constexpr std::size_t kHeadLimit = 4096;
 
@@ -66,42 +68,47 @@ enum class Element {
   kReferenceableParamGroupRef,
 };
 
-const std::unordered_map<std::string_view, Element>& ElementNames() {
-  static const std::unordered_map<std::string_view, Element> names = {
-      {"indexedmzML", Element::kIndexedMzml},
-      {"mzML", Element::kMzml},
-      {"cv", Element::kCv},
-      {"referenceableParamGroup", Element::kReferenceableParamGroup},
-      {"softwareList", Element::kSoftwareList},
-      {"software", Element::kSoftware},
-      {"dataProcessingList", Element::kDataProcessingList},
-      {"dataProcessing", Element::kDataProcessing},
-      {"processingMethod", Element::kProcessingMethod},
-      {"run", Element::kRun},
-      {"spectrumList", Element::kSpectrumList},
-      {"chromatogramList", Element::kChromatogramList},
-      {"spectrum", Element::kSpectrum},
-      {"chromatogram", Element::kChromatogram},
-      {"scanList", Element::kScanList},
-      {"scan", Element::kScan},
-      {"precursorList", Element::kPrecursorList},
-      {"precursor", Element::kPrecursor},
-      {"isolationWindow", Element::kIsolationWindow},
-      {"selectedIonList", Element::kSelectedIonList},
-      {"selectedIon", Element::kSelectedIon},
-      {"binaryDataArrayList", Element::kBinaryDataArrayList},
-      {"binaryDataArray", Element::kBinaryDataArray},
-      {"binary", Element::kBinary},
-      {"cvParam", Element::kCvParam},
-      {"referenceableParamGroupRef", Element::kReferenceableParamGroupRef},
-  };
-  return names;
-}
+struct ElementName {
+  const char* name;
+  Element element;
+};
+/// The most frequent first: the cvParams, then the elements of every spectrum.
+constexpr ElementName kElementNames[] = {
+    {"cvParam", Element::kCvParam},
+    {"binary", Element::kBinary},
+    {"binaryDataArray", Element::kBinaryDataArray},
+    {"binaryDataArrayList", Element::kBinaryDataArrayList},
+    {"spectrum", Element::kSpectrum},
+    {"scanList", Element::kScanList},
+    {"scan", Element::kScan},
+    {"referenceableParamGroupRef", Element::kReferenceableParamGroupRef},
+    {"precursorList", Element::kPrecursorList},
+    {"precursor", Element::kPrecursor},
+    {"isolationWindow", Element::kIsolationWindow},
+    {"selectedIonList", Element::kSelectedIonList},
+    {"selectedIon", Element::kSelectedIon},
+    {"chromatogram", Element::kChromatogram},
+    {"indexedmzML", Element::kIndexedMzml},
+    {"mzML", Element::kMzml},
+    {"cv", Element::kCv},
+    {"referenceableParamGroup", Element::kReferenceableParamGroup},
+    {"softwareList", Element::kSoftwareList},
+    {"software", Element::kSoftware},
+    {"dataProcessingList", Element::kDataProcessingList},
+    {"dataProcessing", Element::kDataProcessing},
+    {"processingMethod", Element::kProcessingMethod},
+    {"run", Element::kRun},
+    {"spectrumList", Element::kSpectrumList},
+    {"chromatogramList", Element::kChromatogramList},
+};
 
 Element ElementOf(const XML_Char* name) {
-  const auto& names = ElementNames();
-  const auto found = names.find(std::string_view(name));
-  return found == names.end() ? Element::kOther : found->second;
+  // The first character rules out most names before a comparison (once per element, so the
+  // table's order and this test are what matter, not hashing).
+  for (const ElementName& entry : kElementNames) {
+    if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0) return entry.element;
+  }
+  return Element::kOther;
 }
 
 /// Where the elements that frame the document must stand, and whether one may appear again: the
@@ -142,8 +149,26 @@ const XML_Char* Attribute(const XML_Char** attributes, const char* name) {
   return nullptr;
 }
 
-/// A cvParam as the reader needs it.
+/// A cvParam as the reader needs it: views of expat's attribute values (or of a StoredParam),
+/// valid during the handler that gets it.
 struct Param {
+  std::string_view accession;
+  std::string_view name;
+  std::string_view value;
+  std::string_view unitAccession;
+  bool hasValue = false;
+};
+
+/// A cvParam of a referenceableParamGroup, kept for the elements that refer to the group.
+struct StoredParam {
+  explicit StoredParam(const Param& param)
+      : accession(param.accession),
+        name(param.name),
+        value(param.value),
+        unitAccession(param.unitAccession),
+        hasValue(param.hasValue) {}
+  Param View() const { return {accession, name, value, unitAccession, hasValue}; }
+
   std::string accession;
   std::string name;
   std::string value;
@@ -151,7 +176,7 @@ struct Param {
   bool hasValue = false;
 };
 
-bool ParseDouble(const std::string& text, double& value) {
+bool ParseDouble(std::string_view text, double& value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   while (begin != end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r')) {
@@ -166,11 +191,15 @@ bool ParseDouble(const std::string& text, double& value) {
   return error == std::errc() && ptr == end && begin != end;
 }
 
+bool ParseCount(std::string_view text, std::size_t& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const auto [ptr, error] = std::from_chars(begin, end, value);
+  return error == std::errc() && ptr == end && begin != end;
+}
+
 bool ParseCount(const XML_Char* text, std::size_t& value) {
-  if (text == nullptr) return false;
-  const char* end = text + std::strlen(text);
-  const auto [ptr, error] = std::from_chars(text, end, value);
-  return error == std::errc() && ptr == end && text != end;
+  return text != nullptr && ParseCount(std::string_view(text), value);
 }
 
 /// Where an array's element bytes are read from, little-endian as mzML stores them.
@@ -232,63 +261,76 @@ bool LooksLikeMzml(std::string_view head) {
   return false;
 }
 
-/// The base64 text of each `<binary>` element, taken out of the bytes expat is fed and kept
-/// aside: expat would otherwise look at every character of it, most of an mzML file, only to
-/// hand it back. Only text that is plain base64 (no whitespace) up to "</binary>" right after
-/// the tag "<binary>" is taken; anything else there (whitespace, a reference, a comment, CDATA)
-/// is fed as it is and parsed as usual. What is taken is exactly the bytes of the file, and a
-/// text taken where expat then finds no binary element (inside a comment) is dropped unused.
+/// The base64 text of each `<binary>` element, taken out of the bytes expat is fed: expat would
+/// otherwise look at every character of it, most of an mzML file, only to hand it back. Only
+/// text of printable ASCII other than '<', '&' and ']' (so no whitespace, reference, comment,
+/// CDATA or markup: character data expat would hand back as it stands) up to "</binary>" right
+/// after the tag "<binary>" is taken; anything else there is fed as it is and parsed as usual.
+/// The text stays where it is in the caller's copy of the file; a text taken where expat then
+/// finds no binary element (inside a comment) is passed over unused.
 class PayloadBypass {
  public:
-  /// A text taken out: where it stood in the bytes fed (right after "<binary>"), its bytes.
+  /// A text taken out: where it stood in the bytes fed (right after "<binary>"), its length.
   struct Taken {
     std::uint64_t fedPosition;
     std::uint64_t length;
-    std::string text;
   };
 
-  /// Appends to `fed` the bytes expat gets for the next `count` bytes of the file, `fedSoFar`
-  /// having been fed before; `final`: no more bytes follow.
-  void Filter(const char* raw, std::size_t count, bool final, std::uint64_t fedSoFar,
-              std::string& fed) {
-    m_pending.append(raw, count);
+  /// The file offset of the first byte not yet decided on: Filter's next `bytes` start there.
+  std::uint64_t Undecided() const { return m_undecided; }
+
+  /// Appends to `fed` the bytes expat gets for `bytes`, the file's bytes from Undecided() to
+  /// the end of those read so far, `fedSoFar` bytes having been fed before; `final`: no more
+  /// bytes follow. Bytes it cannot decide on yet (a text whose end is not read) it leaves for
+  /// the next call, which gets them again.
+  void Filter(std::string_view bytes, bool final, std::uint64_t fedSoFar, std::string& fed) {
+    const std::size_t n = bytes.size();
     std::size_t pos = 0;
-    while (pos < m_pending.size() || (final && m_inText)) {
+    while (pos < n) {
       if (!m_inText) {
-        const std::size_t hit = m_pending.find(kOpen, pos);
-        if (hit == std::string::npos) {
+        const std::size_t hit = bytes.find(kOpen, pos);
+        if (hit == std::string_view::npos) {
           // Keep what may be the start of a "<binary>" split by the end of these bytes.
-          const std::size_t keep = final ? 0 : std::min(kOpen.size() - 1, m_pending.size() - pos);
-          fed.append(m_pending, pos, m_pending.size() - keep - pos);
-          pos = m_pending.size() - keep;
+          const std::size_t keep = final ? 0 : std::min(kOpen.size() - 1, n - pos);
+          fed.append(bytes.data() + pos, n - keep - pos);
+          pos = n - keep;
           break;
         }
         // "<binary>" itself waits until its text is known to be taken or not, so that expat
         // never reports the element before the text is where the handler looks for it.
-        fed.append(m_pending, pos, hit - pos);
-        pos = hit + kOpen.size();
+        fed.append(bytes.data() + pos, hit - pos);
+        pos = hit;
         m_inText = true;
-        m_text.clear();
+        m_scanned = m_undecided + hit + kOpen.size();
         continue;
       }
-      std::size_t end = pos;
-      while (end < m_pending.size() && IsBase64Character(m_pending[end])) ++end;
-      m_text.append(m_pending, pos, end - pos);
-      pos = end;
-      const bool closeKnown = m_pending.size() - pos >= kClose.size();
-      if (!closeKnown && !final) break;  // more bytes are needed to tell
-      m_inText = false;
-      fed += kOpen;
-      if (closeKnown && m_pending.compare(pos, kClose.size(), kClose) == 0) {
-        const std::uint64_t length = m_text.size();
-        taken.push_back(Taken{fedSoFar + fed.size(), length, std::move(m_text)});
-        m_text.clear();
-      } else {
-        fed += m_text;  // not plain base64: expat parses it as it stands
-        m_text.clear();
+      const std::size_t textBegin = pos + kOpen.size();
+      const std::size_t stop =
+          EndOfPlainText(bytes, static_cast<std::size_t>(m_scanned - m_undecided));
+      const bool closeKnown = stop < n && n - stop >= kClose.size();
+      if (!closeKnown && !final) {
+        m_scanned = m_undecided + std::min(stop, n);  // more bytes are needed to tell
+        break;
       }
+      m_inText = false;
+      if (closeKnown && bytes.compare(stop, kClose.size(), kClose) == 0) {
+        fed += kOpen;
+        taken.push_back(Taken{fedSoFar + fed.size(), stop - textBegin});
+      } else {
+        // Not plain text: expat parses it as it stands.
+        fed.append(bytes.data() + pos, std::min(stop, n) - pos);
+      }
+      pos = std::min(stop, n);
     }
-    m_pending.erase(0, pos);
+    m_undecided += pos;
+  }
+
+  /// Hands the bytes not decided on to `fed` as they are, and takes nothing more: the caller
+  /// feeds the rest of the file itself.
+  void Stop(std::string_view bytes, std::string& fed) {
+    fed.append(bytes.data(), bytes.size());
+    m_undecided += bytes.size();
+    m_inText = false;
   }
 
   /// The file offset of fed position `position`: taken texts that stood before it added back
@@ -305,16 +347,45 @@ class PayloadBypass {
   std::deque<Taken> taken;  // in file order, not yet passed by expat's events
 
  private:
-  static bool IsBase64Character(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
+  static bool IsPlainTextCharacter(unsigned char c) {
+    return c > kSpace && c < kDelete && c != '<' && c != '&' && c != ']';
   }
+
+  /// The first position from `from` on of a byte that is not plain text, or bytes.size().
+  /// Eight bytes at a time: a word none of whose bytes is below '!', above '~' or one of the
+  /// three excluded is passed whole (the tests of "Bit Twiddling Hacks", S. E. Anderson).
+  static std::size_t EndOfPlainText(std::string_view bytes, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    auto hasLess = [](std::uint64_t x, unsigned n) { return (x - kOnes * n) & ~x & kHighBits; };
+    auto hasMore = [](std::uint64_t x, unsigned n) {
+      return ((x + kOnes * (127 - n)) | x) & kHighBits;
+    };
+    auto hasByte = [&](std::uint64_t x, unsigned char b) { return hasLess(x ^ (kOnes * b), 1); };
+    const char* data = bytes.data();
+    std::size_t i = from;
+    for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      if ((hasLess(word, kSpace + 1) | hasMore(word, kDelete - 1) | hasByte(word, '<') |
+           hasByte(word, '&') | hasByte(word, ']')) != 0) {
+        break;
+      }
+    }
+    for (; i < bytes.size(); ++i) {
+      if (!IsPlainTextCharacter(static_cast<unsigned char>(data[i]))) return i;
+    }
+    return i;
+  }
+
+  static constexpr unsigned char kSpace = 0x20;
+  static constexpr unsigned char kDelete = 0x7F;
   static constexpr std::string_view kOpen = "<binary>";
   static constexpr std::string_view kClose = "</binary>";
 
-  std::string m_pending;
+  std::uint64_t m_undecided = 0;
   bool m_inText = false;
-  std::string m_text;
+  std::uint64_t m_scanned = 0;  // while in a text: the file offset up to which it is plain
   std::uint64_t m_removedBefore = 0;
 };
 
@@ -337,10 +408,14 @@ struct MzmlReader::Impl {
   std::uint64_t fed = 0;       // bytes handed to expat so far
   std::uint64_t consumed = 0;  // bytes of the file read so far
   PayloadBypass bypass;
-  std::string raw;     // scratch: one block of the file
-  std::string toFeed;  // scratch: the bytes of that block that expat gets
+  std::string raw;     // scratch: one block of the file, once its bytes are no longer kept
+  std::string toFeed;  // scratch: the bytes of a block that expat gets
   std::string window;  // the bytes of the file from windowBegin on
   std::uint64_t windowBegin = 0;
+  /// Bytes before it are no longer needed: they are dropped from the window when the next
+  /// block is read, in one move of what is kept.
+  std::uint64_t heldFrom = 0;
+  bool bypassStopped = false;
   bool keepBytes = true;    // false after </mzML>: nobody needs the rest
   bool recordOnly = false;  // the source starts at a record; only it is read
   MzmlWriter* writer = nullptr;
@@ -351,8 +426,8 @@ struct MzmlReader::Impl {
   bool mzmlSeen = false;
   bool placementsSeen[std::size(kPlacements)] = {};
   std::vector<Element> stack;
-  std::map<std::string, std::vector<Param>, std::less<>> paramGroups;
-  std::vector<Param>* currentGroup = nullptr;
+  std::map<std::string, std::vector<StoredParam>, std::less<>> paramGroups;
+  std::vector<StoredParam>* currentGroup = nullptr;
   std::string currentDataProcessing;
   std::uint64_t processingMethodBegin = 0;
   std::uint64_t processingMethodOrder = 0;
@@ -362,6 +437,8 @@ struct MzmlReader::Impl {
   bool inRecord = false;
   bool recordReady = false;
   bool textTaken = false;  // the current <binary>'s text came through the bypass
+  /// The value arrays of the records handed out before, emptied, to fill again.
+  std::vector<std::vector<double>> spareValues;
   std::size_t scanCount = 0;
   std::vector<std::string> arrayTexts;    // the base64 text of each array of the record
   std::vector<std::size_t> arrayLengths;  // each array's arrayLength, or npos
@@ -371,6 +448,7 @@ struct MzmlReader::Impl {
     bool kindSet = false;
     std::string numpress;  // the numpress term, when the array has one
     std::string unsupportedPrecision;
+    bool textInWindow = false;  // its text is the bytes of binaryText (plain, no whitespace)
   };
   std::vector<ArrayTerms> arrayTerms;
   std::string lastRecordName;  // for messages about what follows a record
@@ -585,8 +663,8 @@ struct MzmlReader::Impl {
           array.binaryText = {tag.end, tag.end};
           if (!bypass.taken.empty() && bypass.taken.front().fedPosition == fedEnd) {
             // Its text was taken out before expat saw it; nothing more comes as characters.
-            arrayTexts.back() = std::move(bypass.taken.front().text);
             array.binaryText.end = tag.end + bypass.taken.front().length;
+            arrayTerms.back().textInWindow = true;
             textTaken = true;
           } else {
             textTaken = false;
@@ -607,8 +685,8 @@ struct MzmlReader::Impl {
         }
         // The group's parameters count as the referring element's own, without a place to
         // change them.
-        const std::vector<Param> params = group->second;
-        for (const Param& param : params) OnParam(param, {}, false);
+        const std::vector<StoredParam> params = group->second;
+        for (const StoredParam& param : params) OnParam(param.View(), {}, false);
         break;
       }
       default:
@@ -666,6 +744,10 @@ struct MzmlReader::Impl {
 
   void StartArray(const XML_Char** attributes) {
     MzmlBinaryArray& array = record->arrays.emplace_back();
+    if (!spareValues.empty()) {
+      array.values = std::move(spareValues.back());
+      spareValues.pop_back();
+    }
     array.startTag = CurrentEvent();
     arrayTexts.emplace_back();
     arrayTerms.emplace_back();
@@ -690,7 +772,7 @@ struct MzmlReader::Impl {
     // The element that holds the cvParam or the referenceableParamGroupRef.
     const Element owner = Parent();
     if (owner == Element::kReferenceableParamGroup && currentGroup != nullptr) {
-      currentGroup->push_back(param);
+      currentGroup->emplace_back(param);
       return;
     }
     if (!inRecord) return;
@@ -700,7 +782,7 @@ struct MzmlReader::Impl {
       case Element::kChromatogram:
         if (param.accession == MzmlTerms::kMsLevel) {
           std::size_t level = 0;
-          if (ParseCount(param.value.c_str(), level) &&
+          if (ParseCount(param.value, level) &&
               level <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             r.msLevel = static_cast<int>(level);
           }
@@ -710,7 +792,8 @@ struct MzmlReader::Impl {
         if (scanCount == 1 && param.accession == MzmlTerms::kScanStartTime) {
           double time = 0.0;
           if (!ParseDouble(param.value, time)) {
-            Fail(RecordName() + ": its scan start time '" + param.value + "' is not a number");
+            Fail(RecordName() + ": its scan start time '" + std::string(param.value) +
+                 "' is not a number");
             return;
           }
           const bool minutes = param.unitAccession == MzmlTerms::kUnitMinute ||
@@ -739,7 +822,8 @@ struct MzmlReader::Impl {
     if (!selected && !target) return;
     MzmlValue value;
     if (!ParseDouble(param.value, value.value)) {
-      Fail(RecordName() + ": its " + param.name + " '" + param.value + "' is not a number");
+      Fail(RecordName() + ": its " + std::string(param.name) + " '" + std::string(param.value) +
+           "' is not a number");
       return;
     }
     value.asRead = value.value;
@@ -755,7 +839,7 @@ struct MzmlReader::Impl {
   void OnArrayParam(const Param& param) {
     MzmlBinaryArray& array = record->arrays.back();
     ArrayTerms& terms = arrayTerms.back();
-    const std::string& a = param.accession;
+    const std::string_view a = param.accession;
     if (a == MzmlTerms::kFloat32 || a == MzmlTerms::kFloat64 || a == MzmlTerms::kInt32 ||
         a == MzmlTerms::kInt64) {
       array.precision = a == MzmlTerms::kFloat32   ? MzmlPrecision::kFloat32
@@ -766,7 +850,7 @@ struct MzmlReader::Impl {
       return;
     }
     if (a == MzmlTerms::kFloat16) {
-      terms.unsupportedPrecision = param.name.empty() ? a : param.name + " (" + a + ")";
+      terms.unsupportedPrecision = Described(param);
       return;
     }
     if (a == MzmlTerms::kZlib) {
@@ -776,7 +860,7 @@ struct MzmlReader::Impl {
     if (a == MzmlTerms::kNoCompression) return;
     for (const char* numpress : MzmlTerms::kNumpressTerms) {
       if (a == numpress) {
-        terms.numpress = param.name.empty() ? a : param.name + " (" + a + ")";
+        terms.numpress = Described(param);
         return;
       }
     }
@@ -796,6 +880,12 @@ struct MzmlReader::Impl {
       return;
     }
     array.name = param.name.empty() ? a : param.name;
+  }
+
+  /// "name (accession)", or the accession alone when the cvParam has no name.
+  static std::string Described(const Param& param) {
+    if (param.name.empty()) return std::string(param.accession);
+    return std::string(param.name) + " (" + std::string(param.accession) + ")";
   }
 
   void End(const XML_Char* /*elementName*/) {
@@ -864,19 +954,37 @@ struct MzmlReader::Impl {
       }
       // Whole blocks, however the source splits its reads: expat's view of the input (and so
       // where it reports a fault) does not depend on them.
-      raw.resize(kReadChunk);
-      std::size_t count = 0;
-      while (count < kReadChunk) {
-        const std::size_t got = source.Read(&raw[count], kReadChunk - count);
-        if (got == 0) break;
-        count += got;
-      }
-      if (keepBytes) window.append(raw.data(), count);
-      if (!keepBytes && window.empty()) windowBegin = consumed + count;
-      consumed += count;
-      inputEnded = count == 0;
       toFeed.clear();
-      bypass.Filter(raw.data(), count, inputEnded, fed, toFeed);
+      if (keepBytes) {
+        // The block goes straight behind the bytes kept, where the bypass finds it.
+        const std::uint64_t keepFrom = std::min(heldFrom, bypass.Undecided());
+        if (keepFrom > windowBegin) {
+          window.erase(0, static_cast<std::size_t>(keepFrom - windowBegin));
+          windowBegin = keepFrom;
+        }
+        const std::size_t before = window.size();
+        window.resize(before + kReadChunk);
+        const std::size_t count = ReadBlock(&window[before]);
+        window.resize(before + count);
+        consumed += count;
+        inputEnded = count == 0;
+        bypass.Filter(std::string_view(window).substr(
+                          static_cast<std::size_t>(bypass.Undecided() - windowBegin)),
+                      inputEnded, fed, toFeed);
+      } else {
+        // After </mzML> nobody needs the bytes: they go to expat as they are.
+        if (!bypassStopped) {
+          bypass.Stop(std::string_view(window).substr(
+                          static_cast<std::size_t>(bypass.Undecided() - windowBegin)),
+                      toFeed);
+          bypassStopped = true;
+        }
+        raw.resize(kReadChunk);
+        const std::size_t count = ReadBlock(raw.data());
+        consumed += count;
+        inputEnded = count == 0;
+        toFeed.append(raw.data(), count);
+      }
       fed += toFeed.size();
       status = XML_Parse(parser, toFeed.data(), static_cast<int>(toFeed.size()),
                          inputEnded ? XML_TRUE : XML_FALSE);
@@ -889,6 +997,19 @@ struct MzmlReader::Impl {
       }
       facts.ended = true;
     }
+  }
+
+  /// Reads a whole block (fewer bytes only at the end of the input), however the source splits
+  /// its reads: expat's view of the input (and so where it reports a fault) does not depend on
+  /// them.
+  std::size_t ReadBlock(char* into) {
+    std::size_t count = 0;
+    while (count < kReadChunk) {
+      const std::size_t got = source.Read(into + count, kReadChunk - count);
+      if (got == 0) break;
+      count += got;
+    }
+    return count;
   }
 
   [[noreturn]] void ThrowParseFailure() {
@@ -930,8 +1051,9 @@ struct MzmlReader::Impl {
       if (!terms.precisionSet) {
         ThrowInRecord(label + " states no precision (32-bit or 64-bit float, or an integer type)");
       }
-      const std::string& text = arrayTexts[i];
-      const std::size_t textLength = Base64TextLength(text);
+      const std::string_view text =
+          terms.textInWindow ? WindowBytes(array.binaryText) : std::string_view(arrayTexts[i]);
+      const std::size_t textLength = terms.textInWindow ? text.size() : Base64TextLength(text);
       if (encodedLengths[i] != std::string::npos && encodedLengths[i] != textLength) {
         ThrowInRecord(label + " has encodedLength " + std::to_string(encodedLengths[i]) +
                       ", but its base64 text is " + std::to_string(textLength) +
@@ -979,10 +1101,13 @@ struct MzmlReader::Impl {
 
   // ---- the bytes kept ----
   void DropBytesBefore(std::uint64_t position) {
-    if (position <= windowBegin) return;
-    const std::uint64_t drop = std::min<std::uint64_t>(position - windowBegin, window.size());
-    window.erase(0, static_cast<std::size_t>(drop));
-    windowBegin += drop;
+    heldFrom = std::max(heldFrom, std::min(position, windowBegin + window.size()));
+  }
+  std::string_view WindowBytes(MzmlSpan span) const {
+    assert(span.begin >= heldFrom && span.end <= windowBegin + window.size() &&
+           "only bytes the reader still holds are asked for");
+    return std::string_view(window).substr(static_cast<std::size_t>(span.begin - windowBegin),
+                                           static_cast<std::size_t>(span.end - span.begin));
   }
 };
 
@@ -1043,6 +1168,11 @@ bool MzmlReader::Next(MzmlRecord& record) {
   impl.pendingUnwritten = false;
   impl.DropBytesBefore(impl.writer != nullptr ? impl.writer->InputWritten()
                                               : impl.pendingElement.end);
+  for (MzmlBinaryArray& array : record.arrays) {
+    if (impl.spareValues.size() == kSpareValueArrays) break;
+    array.values.clear();
+    impl.spareValues.push_back(std::move(array.values));
+  }
   record = MzmlRecord();
   impl.record = &record;
   while (!impl.recordReady && !impl.facts.ended) impl.ParseMore();
@@ -1075,18 +1205,11 @@ const std::string& MzmlReader::Name() const { return m_impl->name; }
 
 detail::MzmlDocumentFacts& MzmlReader::Facts() { return m_impl->facts; }
 
-std::string_view MzmlReader::Bytes(MzmlSpan span) const {
-  const Impl& impl = *m_impl;
-  assert(span.begin >= impl.windowBegin && span.end <= impl.windowBegin + impl.window.size() &&
-         "the writer asks only for bytes the reader still holds");
-  return std::string_view(impl.window)
-      .substr(static_cast<std::size_t>(span.begin - impl.windowBegin),
-              static_cast<std::size_t>(span.end - span.begin));
-}
+std::string_view MzmlReader::Bytes(MzmlSpan span) const { return m_impl->WindowBytes(span); }
 
 std::string_view MzmlReader::BytesBefore(std::uint64_t position, std::size_t most) const {
   const Impl& impl = *m_impl;
-  const std::uint64_t held = position > impl.windowBegin ? position - impl.windowBegin : 0;
+  const std::uint64_t held = position > impl.heldFrom ? position - impl.heldFrom : 0;
   const std::uint64_t count = std::min<std::uint64_t>(held, most);
   return Bytes({position - count, position});
 }

@@ -131,7 +131,9 @@ MzmlWriter::~MzmlWriter() { m_reader.Attach(nullptr); }
 void MzmlWriter::Emit(std::string_view text) {
   if (text.empty()) return;
   m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  m_checksum.Update(text.data(), text.size());
+  // Only an indexed document carries a checksum; the root element, which tells, is read
+  // before anything is written.
+  if (m_reader.Facts().indexed) m_checksum.Update(text.data(), text.size());
   m_written += text.size();
 }
 
