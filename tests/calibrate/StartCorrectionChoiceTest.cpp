@@ -86,7 +86,7 @@ TEST(StartCorrectionChoiceTest, ADriftedStartIsCorrectedAndItsLowestCalibrantJud
   // is good to about 3 ppm), excludes it, in these seeds. (Errors there that the correction's
   // outlier rule lets through are the quality gates' to refuse: the families test holds the
   // whole run to "right or refused" over many seeds.)
-  for (const std::uint64_t seed : {1, 3, 4}) {
+  for (const std::uint64_t seed : {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{4}}) {
     const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 10, {{0, 25.0}}, seed);
     const ChosenFit chosen =
         Choose(TimeLawModel::kTOF2, points, Scaled(TrueConstants(TimeLawModel::kTOF2), kDriftPpm));
