@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MzmlSamples.h"
+#include "host/HostTestSupport.h"
 #include "host/io/ByteSource.h"
 #include "host/io/mzml/MzmlReader.h"
 #include "host/support/Failures.h"
@@ -17,30 +18,8 @@
 namespace Tavix::Host::Testing {
 namespace {
 
-/// A text in memory that can seek, as a regular file can: the scan then reads its index.
-class SeekableText final : public ByteSource {
- public:
-  explicit SeekableText(std::string text) : m_text(std::move(text)) {}
-  std::uint64_t SizeHint() const override { return m_text.size(); }
-  bool SeekTo(std::uint64_t offset) override {
-    if (offset > m_text.size()) return false;
-    m_at = static_cast<std::size_t>(offset);
-    return true;
-  }
-  std::size_t Read(char* buffer, std::size_t capacity) override {
-    const std::size_t count = std::min(capacity, m_text.size() - m_at);
-    m_text.copy(buffer, count, m_at);
-    m_at += count;
-    return count;
-  }
-
- private:
-  std::string m_text;
-  std::size_t m_at = 0;
-};
-
 std::vector<MzmlRecord> Cut(const std::string& text) {
-  SeekableText source(text);
+  SeekableTextSource source(text);
   MzmlSpectrumScan scan(source, "sample.mzML");
   std::vector<MzmlRecord> spectra;
   MzmlRecord spectrum;
