@@ -108,6 +108,8 @@ std::string FormatCalibrateJson(const CalibrateResult& result,
   } else {
     json.String(result.modelChoice);
   }
+  json.Field("fit").String(result.startCorrected ? "start correction" : "free constants");
+  json.Field("fitChoice").String(result.fitChoice);
   json.Field("startingConstants").NumberArray(result.startingConstants);
   json.Field("constants").NumberArray(result.fittedConstants);
   json.Field("outlierRejection").Boolean(result.rejectOutliers);

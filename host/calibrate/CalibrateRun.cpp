@@ -10,6 +10,7 @@
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/LeaveOneOut.h"
 #include "host/calibrate/OffsetVoteWhileReading.h"
+#include "host/calibrate/StartCorrectionChoice.h"
 #include "host/calibrate/StartSearch.h"
 #include "host/fit/StudentT.h"
 #include "host/fit/TimeLawFit.h"
@@ -198,7 +199,11 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
                                       const std::vector<double>& distinctMasses,
                                       const std::vector<double>& usedScales) {
   std::vector<std::string> gates;
-  const std::size_t k = ConstantCount(result.model);
+  // The constants the fit had to fix: all of them, or the correction's two.
+  const LawBasis basis = result.startCorrected
+                             ? StartCorrection(result.model, result.startingConstants)
+                             : FreeConstants(result.model);
+  const std::size_t k = basis.columns;
   const auto n = static_cast<double>(distinctMasses.size());
   const std::size_t leastAgreeing =
       LeastAgreeing(result.model, distinctMasses.size(), result.startExpectedByChance);
@@ -228,7 +233,11 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
     raws.push_back(row.raw);
     masses.push_back(row.referenceMass);
   }
-  const WeightedLawFit fit(result.model, raws, masses, usedScales);
+  const WeightedLawFit fit(basis, raws, masses, usedScales);
+  // The same design had every table calibrant been used, for the leverages it would give.
+  const WeightedLawFit tableFit(basis, std::vector<double>(distinctMasses.size(), 0.0),
+                                distinctMasses,
+                                PpmRowScales(result.model, result.fittedConstants, distinctMasses));
   if (fit.Determined() && !masses.empty()) {
     const double lowUsed = *std::min_element(masses.begin(), masses.end());
     const double highUsed = *std::max_element(masses.begin(), masses.end());
@@ -281,8 +290,30 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
                         ", beyond the two-sided " + FormatShortest(kEndTailProbability) +
                         " limit): an outlier there moves the law without showing; check it, or "
                         "add calibrants near it");
+        continue;
+      }
+      if (!tableFit.Determined()) continue;
+      const double tableFreedom =
+          1.0 - tableFit.PredictionLeverage(
+                    masses[end],
+                    PpmRowScales(result.model, result.fittedConstants, {masses[end]}).front());
+      if (freedom < kLeastKeptFreedomShare * tableFreedom) {
+        gates.push_back("the used calibrant at m/z " + FormatFixed(masses[end], 2) +
+                        " alone pins the law near its mass (leverage " + FormatFixed(leverage, 2) +
+                        ", " + FormatFixed(1.0 - tableFreedom, 2) +
+                        " with every calibrant of the table): the calibrants near it were "
+                        "excluded or unmatched, so an error in it would not show; check them, or "
+                        "add calibrants near it");
       }
     }
+  }
+  for (const double mass : result.pinnedDisagreeingMasses) {
+    gates.push_back("the used calibrant at m/z " + FormatFixed(mass, 2) +
+                    " alone pins the fitted law near its mass (leverage above " +
+                    FormatShortest(kOverruledLeverage) +
+                    ") and disagrees with the correction of the starting law that the other "
+                    "calibrants agree with: an outlier there moves the law without showing; check "
+                    "it, or add calibrants near it");
   }
   if (!result.converged) {
     gates.push_back("the matched set did not settle in " +
@@ -358,6 +389,11 @@ CalibrateResult RunCalibrateModel(const CalibrateRequest& request, CollectedPeak
   for (const MatchWindow& window : matched.windows)
     result.windowsPpm.push_back(window.halfWidthPpm);
   result.converged = matched.converged;
+  result.startCorrected = matched.corrected;
+  result.fitChoice = matched.fitChoice;
+  for (const std::size_t k : matched.pinnedDisagreeing) {
+    result.pinnedDisagreeingMasses.push_back(masses[matched.matchedCalibrants[k]]);
+  }
   const double finalWindow = matched.windows.back().halfWidthPpm;
 
   // The table, in the order of the calibrant table.
@@ -419,7 +455,9 @@ CalibrateResult RunCalibrateModel(const CalibrateRequest& request, CollectedPeak
   result.trimmedSpreadPpm = matched.fit.trimmedSpreadPpm;
 
   const std::vector<double> fitted = calibration.Constants();
-  const auto fittedCount = static_cast<std::uint32_t>(ConstantCount(request.model));
+  const auto fittedCount = static_cast<std::uint32_t>(
+      matched.corrected ? StartCorrection(request.model, request.constants).columns
+                        : ConstantCount(request.model));
   calibration.Use(request.constants);
   result.before = Measure(calibration, result.calibrants, used, 0, false);
   calibration.Use(fitted);
@@ -431,7 +469,10 @@ CalibrateResult RunCalibrateModel(const CalibrateRequest& request, CollectedPeak
   for (std::size_t i = 0; i < used.raws.size(); ++i) {
     usedPoints.push_back(CalibrationPoint{used.raws[i], used.references[i], 0});
   }
-  result.leaveOneOutErrorsPpm = LeaveOneOutErrorsPpm(usedPoints, usedScales, calibration);
+  result.leaveOneOutErrorsPpm =
+      matched.corrected ? LeaveOneOutErrorsPpm(usedPoints, usedScales, calibration,
+                                               StartCorrection(request.model, request.constants))
+                        : LeaveOneOutErrorsPpm(usedPoints, usedScales, calibration);
   result.leaveOneOut = SplitLeaveOneOut(result.leaveOneOutErrorsPpm, used.references);
   result.leaveOneOutPpm = result.leaveOneOut.interiorPpm;
   result.interiorBeforePpm = kNaN;

@@ -116,6 +116,14 @@ struct CalibrateResult {
   std::vector<std::string> gates;
   /// With autoModel: why this model was kept.
   std::string modelChoice;
+  /// The fitted constants are a correction of the starting law (an offset and a scale of its
+  /// flight times, two constants fitted) rather than every constant fitted freely; fitChoice
+  /// says which and why (FitFreeOrCorrected).
+  bool startCorrected = false;
+  std::string fitChoice;
+  /// Used calibrants that alone pin the free law near their m/z and disagree with the starting
+  /// law's correction, which the free constants fit significantly better: their m/z.
+  std::vector<double> pinnedDisagreeingMasses;
   std::vector<std::string> chain;
 };
 
@@ -149,6 +157,10 @@ inline constexpr double kLargestSpreadPpm = 5.0;
 /// calibration ...
 inline constexpr double kCheckedEndLeverage = 0.5;
 inline constexpr double kEndTailProbability = 0.05;
+/// ... such a calibrant whose 1 − h is below this share of what it would be with every table
+/// calibrant used (the ones near it excluded or unmatched, so that it alone pins the law there:
+/// the spread of the check of its error, ∝ 1/√(1 − h), has grown beyond 2 times) ...
+inline constexpr double kLeastKeptFreedomShare = 0.25;
 /// ... or above this many times the spread of the trimmed fit's best-agreeing calibrants (the
 /// used ones then hold calibrants that the trimmed fit would have left out, and too few degrees
 /// of freedom remain to tell them apart) ...

@@ -89,7 +89,9 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
           " excluded, " + std::to_string(result.unmatchedCount) + " unmatched)\n\n";
   text += ModelLine(result.model);
   text += "Starting constants:\n" + ConstantLines(result.startingConstants);
-  text += "Fitted constants (weighted linear least squares, residuals in ppm of m/z, on the " +
+  text += std::string("Fitted constants (weighted linear least squares") +
+          (result.startCorrected ? " of t = a + b * t_start(m), the starting law corrected" : "") +
+          ", residuals in ppm of m/z, on the " +
           CountOf(result.usedCount, "calibrant", "calibrants") + " used):\n" +
           ConstantLines(result.fittedConstants);
   text += MatchingLine(result);
@@ -99,10 +101,12 @@ std::string FormatCalibrateText(const CalibrateResult& result) {
                 "two-sided " +
                     FormatShortest(kOutlierTailProbability) +
                     " t limit, take back any within it, repeat; never below " +
-                    std::to_string(ConstantCount(result.model) + 2) + " calibrants\n"
+                    std::to_string((result.startCorrected ? 2 : ConstantCount(result.model)) + 2) +
+                    " calibrants\n"
               : "Outlier rule: off (--no-outlier-rejection): every matched calibrant is used\n";
   if (!result.modelChoice.empty())
     text += "Model chosen (--model auto): " + result.modelChoice + "\n";
+  if (!result.fitChoice.empty()) text += "Constants fitted: " + result.fitChoice + "\n";
 
   text +=
       "\nCalibrants (error = (calibrated - reference) / reference * 1e6; before: starting "

@@ -63,6 +63,7 @@ MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<doubl
                                CalibrationUnderFit& calibration, const MatchingSettings& settings,
                                const std::optional<OffsetVote>& firstVote) {
   MatchedCalibration result;
+  const std::vector<double> startingConstants = calibration.Constants();
   const FirstVoteWidths widths = FirstVote(settings);
   result.vote = firstVote ? *firstVote
                           : VoteOffset(peaks, referenceMasses, calibration,
@@ -105,7 +106,12 @@ MatchedCalibration MatchAndFit(const SortedPeaks& peaks, const std::vector<doubl
                         calibration.Model()));
     }
     try {
-      result.fit = FitRejectingOutliers(points, calibration, settings.outlierRule);
+      ChosenFit chosen =
+          FitFreeOrCorrected(points, calibration, settings.outlierRule, startingConstants);
+      result.fit = std::move(chosen.fit);
+      result.corrected = chosen.corrected;
+      result.fitChoice = std::move(chosen.why);
+      result.pinnedDisagreeing = std::move(chosen.pinnedDisagreeing);
     } catch (const DataError&) {
       // A law that does not rise over the calibrants' masses, or points that do not fix it:
       // the matches are wrong, most often because the start found no real consensus.

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/OutlierRejection.h"
 #include "host/calibrate/PeakMatching.h"
+#include "host/calibrate/StartCorrectionChoice.h"
 #include "host/calibrate/StartSearch.h"
 
 namespace Tavix::Host {
@@ -45,21 +47,26 @@ struct MatchedCalibration {
   bool converged = false;                      // the last round matched the round before
   /// Used calibrants whose peak lies kIsotopeSpacingDa above another peak under the fitted law.
   std::size_t isotopeLikeUsed = 0;
+  /// The last round's fit is the correction of the starting law (FitFreeOrCorrected), and why.
+  bool corrected = false;
+  std::string fitChoice;
+  /// FitFreeOrCorrected's pinnedDisagreeing, as indices into matchedCalibrants.
+  std::vector<std::size_t> pinnedDisagreeing;
 };
 
 /// Round 1 takes the calibrants that agree with SearchStart's correction of the starting law;
 /// fewer than a fit needs (k + 1) is a QualityGateError. Every round then fits the matched
-/// calibrants (FitRejectingOutliers) and, unless the matched set (calibrant and peak) is the one
-/// of the round before, matches again under the fitted constants within ±(kWindowSpreads SDs of
-/// the fit, between kMinimumWindowPpm and startWindowPpm). A calibrant once excluded keeps its
-/// peak in every later round that finds it none (unless a nearer calibrant takes that peak), so
-/// that it stays excluded with its reason, or is used again when the fit takes it back. At most
-/// kMaxMatchingRounds rounds; one only when the start is hopeless (StartConsensus), which is
-/// then reported as not settled. The peaks are sorted once, at first only those StartSearchRanges
-/// holds (± startWindowPpm + kMinimumWindowPpm); a round that looks further sorts the rest then,
-/// so the result never depends on it. `calibration` starts at the starting constants and is left
-/// at the fitted ones. Throws QualityGateError, in the user's words, when too few calibrants
-/// match for a fit or the matched ones give no law.
+/// calibrants (FitFreeOrCorrected against the starting constants) and, unless the matched set
+/// (calibrant and peak) is the one of the round before, matches again under the fitted constants
+/// within ±(kWindowSpreads SDs of the fit, between kMinimumWindowPpm and startWindowPpm). A
+/// calibrant once excluded keeps its peak in every later round that finds it none (unless a nearer
+/// calibrant takes that peak), so that it stays excluded with its reason, or is used again when the
+/// fit takes it back. At most kMaxMatchingRounds rounds; one only when the start is hopeless
+/// (StartConsensus), which is then reported as not settled. The peaks are sorted once, at first
+/// only those StartSearchRanges holds (± startWindowPpm + kMinimumWindowPpm); a round that looks
+/// further sorts the rest then, so the result never depends on it. `calibration` starts at the
+/// starting constants and is left at the fitted ones. Throws QualityGateError, in the user's words,
+/// when too few calibrants match for a fit or the matched ones give no law.
 MatchedCalibration MatchAndFit(const std::vector<double>& peakRaws,
                                const std::vector<double>& referenceMasses,
                                CalibrationUnderFit& calibration, const MatchingSettings& settings);

@@ -18,8 +18,15 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::vector<double> LeaveOneOutErrorsPpm(const std::vector<CalibrationPoint>& points,
                                          const std::vector<double>& rowScales,
                                          CalibrationUnderFit& calibration) {
+  if (points.size() < MinimumFitPoints(calibration.Model()) + 1) return {};
+  return LeaveOneOutErrorsPpm(points, rowScales, calibration, FreeConstants(calibration.Model()));
+}
+
+std::vector<double> LeaveOneOutErrorsPpm(const std::vector<CalibrationPoint>& points,
+                                         const std::vector<double>& rowScales,
+                                         CalibrationUnderFit& calibration, const LawBasis& basis) {
   std::vector<double> errors;
-  if (points.size() < MinimumFitPoints(calibration.Model()) + 1) return errors;
+  if (points.size() < basis.columns + 1) return errors;
   const std::vector<double> original = calibration.Constants();
   errors.reserve(points.size());
   std::vector<double> raws;
@@ -35,7 +42,7 @@ std::vector<double> LeaveOneOutErrorsPpm(const std::vector<CalibrationPoint>& po
       masses.push_back(points[i].referenceMass);
       scales.push_back(rowScales[i]);
     }
-    const WeightedLawFit fit(calibration.Model(), raws, masses, scales);
+    const WeightedLawFit fit(basis, raws, masses, scales);
     if (!fit.Determined()) {
       errors.clear();
       break;

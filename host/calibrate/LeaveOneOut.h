@@ -9,6 +9,7 @@
 
 #include "host/calibrate/FittedChain.h"
 #include "host/fit/CalibrationPoint.h"
+#include "host/fit/WeightedLawFit.h"
 
 namespace Tavix::Host {
 
@@ -19,6 +20,12 @@ namespace Tavix::Host {
 std::vector<double> LeaveOneOutErrorsPpm(const std::vector<CalibrationPoint>& points,
                                          const std::vector<double>& rowScales,
                                          CalibrationUnderFit& calibration);
+
+/// The same over the columns of `basis` (a correction of a starting law: the others' fit of
+/// that correction); it needs basis.columns + 1 points.
+std::vector<double> LeaveOneOutErrorsPpm(const std::vector<CalibrationPoint>& points,
+                                         const std::vector<double>& rowScales,
+                                         CalibrationUnderFit& calibration, const LawBasis& basis);
 
 /// The leave-one-out errors split by where a calibrant lies: the lowest and the highest mass
 /// are predicted by extrapolating the others' fit, every other one by interpolating.

@@ -34,6 +34,7 @@ constexpr double kPi = 3.14159265358979323846;
 /// The points as columns, with the row scales of the fit.
 struct Problem {
   TimeLawModel model = TimeLawModel::kTOF2;
+  LawBasis basis;
   std::size_t constants = 0;
   std::vector<double> raws;
   std::vector<double> masses;
@@ -49,7 +50,7 @@ WeightedLawFit FitRows(const Problem& problem, const std::vector<std::size_t>& r
     masses.push_back(problem.masses[i]);
     scales.push_back(problem.scales[i]);
   }
-  return WeightedLawFit(problem.model, raws, masses, scales);
+  return WeightedLawFit(problem.basis, raws, masses, scales);
 }
 
 /// Weighted residuals of every point under `constants`: ppm of m/z when the rows are so scaled.
@@ -189,10 +190,12 @@ struct Judgement {
   double limit = 0.0;  // its t quantile
   double spreadPpm = 0.0;
   double dof = 0.0;
+  double tail = 0.0;  // the two-sided tail of `limit`
   bool judged = false;
 };
 
-std::string ExclusionReason(double errorPpm, const Judgement& judgement, double tail) {
+std::string ExclusionReason(double errorPpm, const Judgement& judgement) {
+  const double tail = judgement.tail;
   return "outlier: error " + SignedPpm(errorPpm) + " under the fit of the used calibrants, " +
          FormatFixed(judgement.t, 1) + " of its expected spread " +
          FormatFixed(judgement.spreadPpm, kReasonDecimals) + " ppm (beyond " +
@@ -249,6 +252,7 @@ Verdict Judge(const Problem& problem, const std::vector<bool>& used, const Outli
     judgement.spreadPpm = othersSpread / std::sqrt(freedom);
     judgement.t = std::fabs(residuals[i]) / judgement.spreadPpm;
     judgement.limit = usedLimit;
+    judgement.tail = rule.tailProbability;
     judgement.judged = true;
     const double score = judgement.t / judgement.limit;
     if (score > worstScore) {
@@ -266,6 +270,7 @@ Verdict Judge(const Problem& problem, const std::vector<bool>& used, const Outli
         std::sqrt(1.0 + fit.PredictionLeverage(problem.masses[j], problem.scales[j]));
     judgement.t = std::fabs(residuals[j]) / judgement.spreadPpm;
     judgement.limit = excludedLimit;
+    judgement.tail = rule.tailProbability;
     judgement.judged = true;
     const double score = judgement.t / judgement.limit;
     if (score <= 1.0) within.emplace_back(score, j);
@@ -281,7 +286,9 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
                                CalibrationUnderFit& calibration, const OutlierRule& rule) {
   Problem problem;
   problem.model = calibration.Model();
-  problem.constants = ConstantCount(problem.model);
+  problem.basis = rule.correctedStart.empty() ? FreeConstants(problem.model)
+                                              : StartCorrection(problem.model, rule.correctedStart);
+  problem.constants = problem.basis.columns;
   for (const CalibrationPoint& point : points) {
     problem.raws.push_back(point.raw);
     problem.masses.push_back(point.referenceMass);
@@ -291,11 +298,15 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
                        : std::vector<double>(points.size(), 1.0);
   const std::size_t n = points.size();
   const std::size_t k = problem.constants;
-  const std::string what = "the " + std::to_string(k) + " constants of " + ModelName(problem.model);
-  if (n < MinimumFitPoints(problem.model)) {
+  const std::string what =
+      rule.correctedStart.empty()
+          ? "the " + std::to_string(k) + " constants of " + ModelName(problem.model)
+          : "a correction of the starting law";
+  const std::size_t least =
+      rule.correctedStart.empty() ? MinimumFitPoints(problem.model) : problem.constants;
+  if (n < least) {
     throw DataError("too few calibration points to fit " + what + ": " + std::to_string(n) +
-                    " given, at least " + std::to_string(MinimumFitPoints(problem.model)) +
-                    " needed");
+                    " given, at least " + std::to_string(least) + " needed");
   }
   const std::size_t fewestUsed = k + 2;
 
@@ -374,7 +385,7 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
   for (std::size_t i = 0; i < n; ++i) {
     if (used[i]) continue;
     const Judgement& judgement = judgements[i];
-    reasons[i] = judgement.judged ? ExclusionReason(residuals[i], judgement, rule.tailProbability)
+    reasons[i] = judgement.judged ? ExclusionReason(residuals[i], judgement)
                                   : "outlier: error " + SignedPpm(residuals[i]) +
                                         " under the fit of the used calibrants";
   }

@@ -23,7 +23,6 @@ namespace Tavix::Host {
 /// chance, at any number of calibrants, as the quantile grows where few degrees of freedom make
 /// the spread itself uncertain (8.6 at 4, 4.6 at 10, 3.6 at 30).
 inline constexpr double kOutlierTailProbability = 1e-3;
-
 /// Spreads below this many ppm count as this many: differences of a few hundredths of a ppm are
 /// the limit of any TOF measurement, not outliers, and noise-free data would otherwise make every
 /// rounding difference an outlier.
@@ -35,6 +34,9 @@ struct OutlierRule {
   /// Weight each calibrant so that its residual is its ppm error of m/z (PpmRowScales); false:
   /// the unweighted least squares of flight times.
   bool ppmWeighted = true;
+  /// Non-empty: fit only a correction of the law of these constants (StartCorrection: an offset
+  /// and a scale of its flight times) instead of every constant.
+  std::vector<double> correctedStart;
 };
 
 struct RobustFit {
@@ -65,7 +67,8 @@ struct RobustFit {
 /// else the excluded point nearest within is taken back, unless that pushes a used point
 /// beyond (it then stays excluded). Never fewer than k + 2 used. Leaves
 /// `calibration` at the returned constants. Throws DataError when the points do not determine
-/// the law (too few, rank deficient).
+/// the law (too few, rank deficient). With rule.correctedStart, k is 2 (the correction's
+/// columns) and the returned constants are those of the corrected law.
 RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
                                CalibrationUnderFit& calibration, const OutlierRule& rule);
 

@@ -80,6 +80,11 @@ double StudentTQuantile(double twoSidedTail, double degreesOfFreedom) {
   return low + (high - low) / 2.0;
 }
 
+double FisherTail(double f, double d1, double d2) {
+  if (!(f > 0.0)) return 1.0;
+  return RegularizedBeta(d2 / 2.0, d1 / 2.0, d2 / (d2 + d1 * f));
+}
+
 double NormalQuantile(double p) {
   // Φ(x) = erfc(-x / √2) / 2, increasing; bisection over a bracket that holds every double p.
   double low = -40.0;

@@ -13,6 +13,10 @@ double StudentTQuantile(double twoSidedTail, double degreesOfFreedom);
 /// P(|T| > t), the two-sided tail of Student's t with `degreesOfFreedom`.
 double StudentTTail(double t, double degreesOfFreedom);
 
+/// P(F > f) for F Fisher-distributed with d1 and d2 degrees of freedom (both > 0), f ≥ 0: the
+/// chance that d1 extra constants lower a least-squares sum this much by fitting noise alone.
+double FisherTail(double f, double d1, double d2);
+
 /// The standard normal quantile Φ⁻¹(p), p in (0, 1).
 double NormalQuantile(double p);
 

@@ -20,17 +20,63 @@ constexpr double kRootLawSlopeFactor = 2.0;
 
 }  // namespace
 
+LawBasis FreeConstants(TimeLawModel model) {
+  LawBasis basis;
+  basis.model = model;
+  const std::size_t k = ConstantCount(model);
+  basis.columns = k;
+  basis.weights.assign(k * k, 0.0);
+  for (std::size_t j = 0; j < k; ++j) basis.weights[j * k + j] = 1.0;
+  return basis;
+}
+
+LawBasis StartCorrection(TimeLawModel model, const std::vector<double>& start) {
+  LawBasis basis;
+  basis.model = model;
+  const std::size_t k = ConstantCount(model);
+  assert(start.size() == k && k > 0);
+  basis.columns = 2;
+  basis.weights.assign(2 * k, 0.0);
+  basis.weights[0] = 1.0;
+  for (std::size_t j = 0; j < k; ++j) basis.weights[k + j] = start[j];
+  return basis;
+}
+
 WeightedLawFit::WeightedLawFit(TimeLawModel model, const std::vector<double>& raws,
                                const std::vector<double>& masses,
                                const std::vector<double>& rowScales)
-    : m_masses(masses), m_rowScales(rowScales) {
+    : WeightedLawFit(FreeConstants(model), raws, masses, rowScales) {}
+
+double WeightedLawFit::BasisTerm(std::size_t column, double mass) const {
+  if (m_free) return LawTerm(column, mass);
+  const std::size_t k = ConstantCount(m_basis.model);
+  double term = 0.0;
+  for (std::size_t j = 0; j < k; ++j) {
+    const double weight = m_basis.weights[column * k + j];
+    if (weight != 0.0) term += weight * LawTerm(j, mass);
+  }
+  return term;
+}
+
+WeightedLawFit::WeightedLawFit(const LawBasis& basis, const std::vector<double>& raws,
+                               const std::vector<double>& masses,
+                               const std::vector<double>& rowScales)
+    : m_basis(basis), m_masses(masses), m_rowScales(rowScales) {
   assert(raws.size() == masses.size() && rowScales.size() == masses.size());
+  const std::size_t k = ConstantCount(basis.model);
+  m_free = basis.columns == k && basis.weights == FreeConstants(basis.model).weights;
   const auto rows = static_cast<Eigen::Index>(raws.size());
-  const auto columns = static_cast<Eigen::Index>(ConstantCount(model));
+  const auto columns = static_cast<Eigen::Index>(basis.columns);
   if (rows < columns) return;
   Eigen::MatrixXd design(rows, columns);
-  for (Eigen::Index j = 0; j < columns; ++j) {
-    LawTermColumn(static_cast<std::size_t>(j), masses, design.col(j).data());
+  for (Eigen::Index c = 0; c < columns; ++c) {
+    if (m_free) {
+      LawTermColumn(static_cast<std::size_t>(c), masses, design.col(c).data());
+      continue;
+    }
+    for (Eigen::Index i = 0; i < rows; ++i) {
+      design(i, c) = BasisTerm(static_cast<std::size_t>(c), masses[static_cast<std::size_t>(i)]);
+    }
   }
   Eigen::VectorXd times(rows);
   for (Eigen::Index i = 0; i < rows; ++i) {
@@ -49,20 +95,33 @@ WeightedLawFit::WeightedLawFit(TimeLawModel model, const std::vector<double>& ra
   qr.setThreshold(kRankTolerance);
   if (qr.rank() < columns) return;
   const Eigen::VectorXd solution = qr.solve(times);
-  m_constants.resize(static_cast<std::size_t>(columns));
-  for (Eigen::Index j = 0; j < columns; ++j) {
-    const double constant = solution(j) / m_columnScales[static_cast<std::size_t>(j)];
+  m_constants.assign(k, 0.0);
+  for (Eigen::Index c = 0; c < columns; ++c) {
+    const double coefficient = solution(c) / m_columnScales[static_cast<std::size_t>(c)];
+    if (!std::isfinite(coefficient)) {
+      m_constants.clear();
+      return;
+    }
+    if (m_free) {
+      m_constants[static_cast<std::size_t>(c)] = coefficient;
+      continue;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      m_constants[j] += coefficient * basis.weights[static_cast<std::size_t>(c) * k + j];
+    }
+  }
+  for (const double constant : m_constants) {
     if (!std::isfinite(constant)) {
       m_constants.clear();
       return;
     }
-    m_constants[static_cast<std::size_t>(j)] = constant;
   }
-  const auto k = static_cast<std::size_t>(columns);
-  m_r.assign(k * k, 0.0);
-  for (std::size_t i = 0; i < k; ++i) {
-    for (std::size_t j = i; j < k; ++j) {
-      m_r[i * k + j] = qr.matrixQR()(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+  const auto places = static_cast<std::size_t>(columns);
+  m_r.assign(places * places, 0.0);
+  for (std::size_t i = 0; i < places; ++i) {
+    for (std::size_t j = i; j < places; ++j) {
+      m_r[i * places + j] =
+          qr.matrixQR()(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
     }
   }
   for (Eigen::Index p = 0; p < columns; ++p) {
@@ -76,7 +135,7 @@ std::vector<double> WeightedLawFit::ScaledRow(double mass, double rowScale) cons
   std::vector<double> row(m_pivot.size());
   for (std::size_t p = 0; p < m_pivot.size(); ++p) {
     const std::size_t j = m_pivot[p];
-    row[p] = LawTerm(j, mass) * rowScale / m_columnScales[j];
+    row[p] = BasisTerm(j, mass) * rowScale / m_columnScales[j];
   }
   return row;
 }

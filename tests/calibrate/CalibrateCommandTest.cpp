@@ -86,24 +86,33 @@ TEST(CalibrateCommandTest, PeaksFromStandardInputAreNamedStandardInputEverywhere
   EXPECT_EQ(empty.err, "tavix-calib: error: standard input: the file holds no peaks\n");
 }
 
-TEST(CalibrateCommandTest, SampleMatchesEveryCalibrantAndFitsAsTheReportDoes) {
+TEST(CalibrateCommandTest, SampleMatchesEveryCalibrantAndFitsACorrectionOfTheStartingLaw) {
   const Json report = RunJson(Calibrate(kSamplePeaks, "esi-tuning-mix"));
   EXPECT_EQ(report["peakCount"], 16);
   EXPECT_EQ(report["used"], 10);
   EXPECT_EQ(report["excluded"], 0);
   EXPECT_EQ(report["unmatched"], 0);
-  // The fit is the weighted least-squares fit (residuals in ppm of m/z) of the same points (the
-  // sample points file holds exactly the calibrant peaks), close to the report's unweighted one.
+  // The sample's start is its true law with c2 200 ppm off, a drift an offset and a scale of
+  // flight times follow: the fit is the weighted least-squares fit (residuals in ppm of m/z) of
+  // that correction to the same points (the sample points file holds exactly the calibrant
+  // peaks), as the free constants fit no better than noise would.
+  EXPECT_EQ(report["fit"], "start correction");
   const PointTable points = ReadPoints(kExamples + "/esi-tuning-mix.csv");
+  const std::vector<double> start = report["startingConstants"].get<std::vector<double>>();
   const std::vector<double> fitted = report["constants"].get<std::vector<double>>();
   const std::vector<double> weighted =
-      WeightedLawFit(TimeLawModel::kTOF2, points.raws, points.referenceMasses,
+      WeightedLawFit(StartCorrection(TimeLawModel::kTOF2, start), points.raws,
+                     points.referenceMasses,
                      PpmRowScales(TimeLawModel::kTOF2, fitted, points.referenceMasses))
           .Constants();
   for (std::size_t j = 0; j < fitted.size(); ++j) {
     // The weights came from the law of the round before: they differ from these by parts in a
-    // million, the constants by far less than between the weighted and the unweighted fit (3%).
-    EXPECT_NEAR(fitted[j], weighted[j], 1e-3 * std::fabs(weighted[j])) << "c" << j + 1;
+    // million, the constants by far less.
+    EXPECT_NEAR(fitted[j], weighted[j], 1e-6 * std::fabs(weighted[j])) << "c" << j + 1;
+    // Every constant is the start's, scaled alike (c1 also moved by the offset).
+    if (j > 0) {
+      EXPECT_NEAR(fitted[j] / start[j], fitted[1] / start[1], 1e-12) << "c" << j + 1;
+    }
   }
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Json& row = report["table"][i];
@@ -111,11 +120,12 @@ TEST(CalibrateCommandTest, SampleMatchesEveryCalibrantAndFitsAsTheReportDoes) {
     EXPECT_EQ(row["referenceMass"].get<double>(), points[i].referenceMass) << i;
     EXPECT_NE(row["peakLine"], kIsotopePeakLine) << "the isotope peak is never taken";
     EXPECT_NEAR(row["before"]["errorPpm"].get<double>(), -400.0, 2.0) << i;
-    EXPECT_LT(std::fabs(row["after"]["errorPpm"].get<double>()), 1.0) << i;
+    // The sample's peaks scatter about 0.7 ppm (SD) about its law.
+    EXPECT_LT(std::fabs(row["after"]["errorPpm"].get<double>()), 1.5) << i;
   }
   EXPECT_NEAR(report["matching"]["offsetVotePpm"].get<double>(), -400.0, 1.0);
   EXPECT_TRUE(report["matching"]["converged"].get<bool>());
-  EXPECT_EQ(report["after"]["degreesOfFreedomUsed"], 5);
+  EXPECT_EQ(report["after"]["degreesOfFreedomUsed"], 2);
   EXPECT_EQ(report["before"]["degreesOfFreedomUsed"], 0);
   EXPECT_GT(report["leaveOneOutPpm"].get<double>(), report["after"]["stdDevPpm"].get<double>())
       << "the prediction error between calibrants exceeds the in-sample figure";
@@ -137,6 +147,8 @@ TEST(CalibrateCommandTest, JsonHasTheDocumentedFieldsInOrder) {
                                                       "calibrants",
                                                       "model",
                                                       "modelChoice",
+                                                      "fit",
+                                                      "fitChoice",
                                                       "startingConstants",
                                                       "constants",
                                                       "outlierRejection",

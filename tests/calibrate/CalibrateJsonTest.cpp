@@ -123,6 +123,8 @@ TEST(CalibrateJsonTest, TheObjectHoldsItsFieldsInTheirOrder) {
                                              "calibrants",
                                              "model",
                                              "modelChoice",
+                                             "fit",
+                                             "fitChoice",
                                              "startingConstants",
                                              "constants",
                                              "outlierRejection",
