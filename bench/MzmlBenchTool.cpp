@@ -1,6 +1,9 @@
 // tavix-bench-mzml: the pieces of the side-by-side mzML measurements (bench/mzml-bench.sh).
 //
 //   tavix-bench-mzml read FILE     reads every record with MzmlReader (arrays decoded)
+//   tavix-bench-mzml ms1 FILE      what recalibrate's first pass reads: the MS1 spectra's m/z
+//                                  by MzmlReader, front to back (every record parsed)
+//   tavix-bench-mzml cut FILE      the same by MzmlSpectrumScan (MSn spectra by their header)
 //   tavix-bench-mzml floor FILE    the floor: finds each <binary> text and decodes its base64
 //   tavix-bench-mzml markup FILE   expat alone, no handlers, on the file without its <binary>
 //                                  texts (what the reader feeds it): the bound of the XML parsing
@@ -22,6 +25,7 @@
 #include "host/io/InputFile.h"
 #include "host/io/mzml/Base64.h"
 #include "host/io/mzml/MzmlReader.h"
+#include "host/io/mzml/MzmlSpectrumScan.h"
 #include "host/io/mzml/Sha1.h"
 #include "host/io/mzml/ZlibCodec.h"
 #include "host/text/NumberText.h"
@@ -51,6 +55,39 @@ int Read(const char* path) {
   }
   std::printf("%zu values, sum %.17g\n", values, sum);
   return 0;
+}
+
+/// The MS1 spectra's m/z summed, their count and that of the others, from `next`.
+template <typename NextSpectrum>
+int SumMs1(NextSpectrum next) {
+  MzmlRecord spectrum;
+  double sum = 0.0;
+  std::size_t ms1 = 0;
+  std::size_t msn = 0;
+  while (next(spectrum)) {
+    if (spectrum.msLevel > 1) {
+      ++msn;
+      continue;
+    }
+    ++ms1;
+    if (const MzmlBinaryArray* mz = spectrum.FindArray(MzmlArrayKind::kMz)) {
+      for (double value : mz->values) sum += value;
+    }
+  }
+  std::printf("%zu MS1 spectra, %zu others, m/z sum %.17g\n", ms1, msn, sum);
+  return 0;
+}
+
+int ReadMs1(const char* path) {
+  InputFile file(path);
+  MzmlReader reader(file, file.Name());
+  return SumMs1([&](MzmlRecord& spectrum) { return reader.NextSpectrum(spectrum); });
+}
+
+int CutMs1(const char* path) {
+  InputFile file(path);
+  MzmlSpectrumScan scan(file, file.Name());
+  return SumMs1([&](MzmlRecord& spectrum) { return scan.Next(spectrum); });
 }
 
 /// What any reader must do at least: find each array's text and decode its base64 (and inflate
@@ -222,6 +259,8 @@ int Make(std::size_t count, const std::string& dir) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "read") == 0) return Read(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "ms1") == 0) return ReadMs1(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "cut") == 0) return CutMs1(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "floor") == 0) return Floor(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "markup") == 0) return Markup(argv[2]);
   if ((argc == 3 || (argc == 4 && std::strcmp(argv[3], "portable") == 0)) &&
@@ -231,7 +270,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "make") == 0) {
     return Make(std::strtoull(argv[2], nullptr, 10), argv[3]);
   }
-  std::cerr
-      << "usage: tavix-bench-mzml read|floor|markup FILE | sha1 FILE [portable] | make N DIR\n";
+  std::cerr << "usage: tavix-bench-mzml read|ms1|cut|floor|markup FILE | sha1 FILE [portable] | "
+               "make N DIR\n";
   return 2;
 }

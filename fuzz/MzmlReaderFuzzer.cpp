@@ -1,7 +1,8 @@
 // Fuzz target for the mzML reader and writer: every input is the text of an mzML document, read
 // whole and in small reads with the same outcome. It either gives records whose arrays hold the
 // values they state, and then writing them unchanged and reading that back gives the same
-// records; or one DataError whose message is a single line naming the file.
+// records; or one DataError whose message is a single line naming the file. Where the spectra
+// can be cut from the bytes (MzmlSpectrumScan) of a document that reads, they are the reader's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "host/HostTestSupport.h"
 #include "host/io/ByteSource.h"
 #include "host/io/mzml/MzmlReader.h"
+#include "host/io/mzml/MzmlSpectrumScan.h"
 #include "host/io/mzml/MzmlWriter.h"
 #include "host/support/Failures.h"
 
@@ -67,6 +69,43 @@ bool SameRecords(const std::vector<MzmlRecord>& a, const std::vector<MzmlRecord>
   return true;
 }
 
+/// The spectra of `text` cut from its bytes, compared with `records`, the reader's records of
+/// it: the same spectra in the same order, with the same id, index and MS level, and each one
+/// not given by its header alone with the same time and arrays. A cut that refuses is fine.
+void CheckCut(std::string_view text, const std::vector<MzmlRecord>& records) {
+  std::vector<const MzmlRecord*> spectra;
+  for (const MzmlRecord& record : records) {
+    if (record.kind == MzmlRecordKind::kSpectrum) spectra.push_back(&record);
+  }
+  std::vector<MzmlRecord> cut;
+  try {
+    Testing::SeekableTextSource source(text);
+    MzmlSpectrumScan scan(source, kSourceName);
+    MzmlRecord spectrum;
+    while (scan.Next(spectrum)) cut.push_back(spectrum);
+  } catch (const DataError&) {
+    return;
+  }
+  if (cut.size() != spectra.size()) Fail("the cut gave other spectra", text);
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    const MzmlRecord& read = *spectra[i];
+    if (cut[i].id != read.id || cut[i].index != read.index || cut[i].msLevel != read.msLevel) {
+      Fail("the cut gave another spectrum", text);
+    }
+    if (cut[i].msLevel > 1 && cut[i].arrays.empty()) continue;
+    if (cut[i].retentionTimeSeconds != read.retentionTimeSeconds ||
+        cut[i].arrays.size() != read.arrays.size() ||
+        cut[i].precursors.size() != read.precursors.size()) {
+      Fail("the cut read a spectrum otherwise", text);
+    }
+    for (std::size_t k = 0; k < read.arrays.size(); ++k) {
+      if (!SameValues(cut[i].arrays[k].values, read.arrays[k].values)) {
+        Fail("the cut read an array otherwise", text);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Tavix::Host
 
@@ -84,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first.message.rfind(kSourceName + ": ", 0) != 0) Fail("a message without the file", text);
     return 0;
   }
+  CheckCut(text, first.records);
   // Written unchanged (every array encoded again), the document reads back the same.
   std::ostringstream out;
   {
@@ -105,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Testing::ChunkedSource back(written, written.size() + 1);
   const Outcome reread = Read(back);
   if (!reread.message.empty()) Fail("the written document does not read back", text);
-  if (!SameRecords(first.records, reread.records)) Fail("the written document reads otherwise", text);
+  if (!SameRecords(first.records, reread.records))
+    Fail("the written document reads otherwise", text);
   return 0;
 }

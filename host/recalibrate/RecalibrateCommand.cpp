@@ -1,6 +1,7 @@
 // `tavix-calib recalibrate`: its options and its run.
 #include "host/recalibrate/RecalibrateCommand.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "host/io/InputFile.h"
 #include "host/io/OutputFile.h"
 #include "host/io/mzml/MzmlReader.h"
+#include "host/io/mzml/MzmlSpectrumScan.h"
 #include "host/io/mzml/MzmlWriter.h"
 #include "host/platform/FileIdentity.h"
 #include "host/recalibrate/RecalibratePlot.h"
@@ -54,30 +56,68 @@ std::string SpectrumName(const std::string& runName, const MzmlRecord& spectrum)
 /// A spectrum that states no MS level is taken for an MS1 spectrum.
 bool IsMs1(const MzmlRecord& spectrum) { return spectrum.msLevel <= 1; }
 
+/// What pass 1 takes from one spectrum into `survey`.
+void SurveySpectrum(const std::string& runName, const MzmlRecord& spectrum, LockMassSurvey& survey,
+                    std::size_t& msnSpectra) {
+  static const std::vector<double> kNone;
+  if (!IsMs1(spectrum)) {
+    ++msnSpectra;
+    return;
+  }
+  if (!spectrum.retentionTimeSeconds) {
+    throw DataError(SpectrumName(runName, spectrum) +
+                    ": the MS1 spectrum has no retention time (scan start time); recalibrating "
+                    "over retention time needs one for every MS1 spectrum");
+  }
+  const MzmlBinaryArray* mz = spectrum.FindArray(MzmlArrayKind::kMz);
+  survey.AddSpectrum(spectrum.id, *spectrum.retentionTimeSeconds, mz ? mz->values : kNone);
+}
+
+/// Pass 1 from the spectra cut from the file's bytes, which spares parsing the MSn spectra;
+/// nothing where the file does not allow it or a record cannot be read alone (the reading front
+/// to back then gives the result, or the file's own fault, as it always did).
+std::optional<LockMassSurvey> SurveyCutRun(InputFile& file, const std::vector<LockMass>& locks,
+                                           double matchPpm, std::size_t& msnSpectra) {
+  try {
+    MzmlSpectrumScan scan(file, file.Name());
+    LockMassSurvey survey(locks, matchPpm);
+    ProgressLine progress("recalibrate: finding lock masses");
+    MzmlRecord spectrum;
+    std::size_t read = 0;
+    std::size_t msn = 0;
+    while (scan.Next(spectrum)) {
+      progress.Update(++read, 0);
+      SurveySpectrum(file.Name(), spectrum, survey, msn);
+    }
+    msnSpectra += msn;
+    return survey;
+  } catch (const DataError&) {
+    return std::nullopt;
+  }
+}
+
 /// Pass 1: the lock masses of every MS1 spectrum.
 LockMassSurvey SurveyRun(const std::string& path, std::vector<LockMass> locks, double matchPpm,
                          std::size_t& msnSpectra, std::string& runName) {
   InputFile file(path);
   runName = file.Name();
+  // Only a file that can go back to its start is tried the quick way first.
+  if (file.SeekTo(0)) {
+    if (std::optional<LockMassSurvey> survey = SurveyCutRun(file, locks, matchPpm, msnSpectra)) {
+      return std::move(*survey);
+    }
+    if (!file.SeekTo(0)) {
+      throw DataError(file.Name() + ": the file cannot be read again from its start");
+    }
+  }
   MzmlReader reader(file, file.Name());
   LockMassSurvey survey(std::move(locks), matchPpm);
   ProgressLine progress("recalibrate: finding lock masses");
   MzmlRecord spectrum;
   std::size_t read = 0;
-  const std::vector<double> none;
   while (reader.NextSpectrum(spectrum)) {
     progress.Update(++read, 0);
-    if (!IsMs1(spectrum)) {
-      ++msnSpectra;
-      continue;
-    }
-    if (!spectrum.retentionTimeSeconds) {
-      throw DataError(SpectrumName(file.Name(), spectrum) +
-                      ": the MS1 spectrum has no retention time (scan start time); recalibrating "
-                      "over retention time needs one for every MS1 spectrum");
-    }
-    const MzmlBinaryArray* mz = spectrum.FindArray(MzmlArrayKind::kMz);
-    survey.AddSpectrum(spectrum.id, *spectrum.retentionTimeSeconds, mz ? mz->values : none);
+    SurveySpectrum(file.Name(), spectrum, survey, msnSpectra);
   }
   return survey;
 }
@@ -96,10 +136,11 @@ void CorrectValue(CorrectionChain& chain, MzmlValue& value, std::vector<double>&
   value.value = corrected.front();
 }
 
-/// Pass 2: every spectrum again, corrected, into `out`.
+/// Pass 2: every spectrum again, corrected, into `out`; `ms1Ids` and `spectra` are what pass 1
+/// found, which pass 2 must find again.
 WriteCounts WriteCorrectedRun(const std::string& path, const Recalibration& recalibration,
                               CorrectionChain& chain, MzmlProcessing processing, OutputFile& out,
-                              std::size_t spectra) {
+                              const std::vector<std::string>& ms1Ids, std::size_t spectra) {
   InputFile file(path);
   MzmlReader reader(file, file.Name());
   MzmlWriter writer(reader, out.Stream(), std::move(processing));
@@ -115,7 +156,8 @@ WriteCounts WriteCorrectedRun(const std::string& path, const Recalibration& reca
     if (record.kind != MzmlRecordKind::kSpectrum) continue;
     progress.Update(++written, spectra);
     if (IsMs1(record)) model = ms1++;
-    if (model >= recalibration.spectra.size()) {
+    if (model >= recalibration.spectra.size() || model >= ms1Ids.size() ||
+        (IsMs1(record) && record.id != ms1Ids[model]) || written > spectra) {
       throw DataError(SpectrumName(file.Name(), record) + ": the file changed while it was read");
     }
     chain.Use(recalibration.spectra[model].drift.coefficients);
@@ -135,6 +177,10 @@ WriteCounts WriteCorrectedRun(const std::string& path, const Recalibration& reca
       }
     }
     writer.Write(record);
+  }
+  if (written != spectra) {
+    throw DataError(file.Name() + ": the file changed while it was read (" +
+                    std::to_string(written) + " spectra, " + std::to_string(spectra) + " before)");
   }
   writer.Finish();
   return counts;
@@ -322,10 +368,10 @@ int RunRecalibrateCommand(const RecalibrateRequest& request, std::ostream& out,
   const bool refused = !recalibration.failedGates.empty() && !request.force;
   if (!refused) {
     WhileDoing("writing the corrected run", [&] {
-      const WriteCounts counts =
-          WriteCorrectedRun(request.inPath, recalibration, chain,
-                            ProcessingOf(request, table.displayName, recalibration),
-                            files.Open("--out"), summary.times.size() + summary.msnSpectra);
+      const WriteCounts counts = WriteCorrectedRun(
+          request.inPath, recalibration, chain,
+          ProcessingOf(request, table.displayName, recalibration), files.Open("--out"),
+          summary.spectrumIds, summary.times.size() + summary.msnSpectra);
       summary.precursors = counts.precursors;
       summary.refusedValues = counts.refused;
     });

@@ -20,8 +20,8 @@ constexpr int kFolderNameAttempts = 100;
 ScopedTempDir::ScopedTempDir() {
   std::random_device entropy;
   for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt) {
-    const std::filesystem::path candidate = std::filesystem::temp_directory_path() /
-                                            ("tavix-host-test-" + std::to_string(entropy()));
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("tavix-host-test-" + std::to_string(entropy()));
     std::error_code error;
     // create_directory creates the folder only when no entry of that name exists.
     if (std::filesystem::create_directory(candidate, error)) {
@@ -62,6 +62,19 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
   return RunProgram(program, arguments, ProgramOptions());
+}
+
+bool SeekableTextSource::SeekTo(std::uint64_t offset) {
+  if (offset > m_text.size()) return false;
+  m_at = static_cast<std::size_t>(offset);
+  return true;
+}
+
+std::size_t SeekableTextSource::Read(char* buffer, std::size_t capacity) {
+  const std::size_t count = std::min(capacity, m_text.size() - m_at);
+  if (count != 0) std::memcpy(buffer, m_text.data() + m_at, count);
+  m_at += count;
+  return count;
 }
 
 std::size_t ChunkedSource::Read(char* buffer, std::size_t capacity) {

@@ -81,6 +81,20 @@ class ChunkedSource final : public ByteSource {
   std::size_t m_chunk;
 };
 
+/// The bytes of a text that can seek and knows its size, as a regular file: readers that look
+/// at the file's end (an index) do.
+class SeekableTextSource final : public ByteSource {
+ public:
+  explicit SeekableTextSource(std::string_view text) : m_text(text) {}
+  std::uint64_t SizeHint() const override { return m_text.size(); }
+  bool SeekTo(std::uint64_t offset) override;
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+
+ private:
+  std::string_view m_text;
+  std::size_t m_at = 0;
+};
+
 /// `prefix`, then `filler` bytes without end, as a device or an endless pipe gives them; counts
 /// what was read.
 class EndlessSource final : public ByteSource {

@@ -244,5 +244,66 @@ TEST(RecalibrateCommandTest, BadInputGetsOneClearMessageAndWritesNothing) {
   }
 }
 
+/// The error reading `path` front to back with MzmlReader gives; empty when it gives none.
+std::string ReaderFailure(const std::string& path) {
+  try {
+    InputFile file(path);
+    MzmlReader reader(file, file.Name());
+    MzmlRecord record;
+    while (reader.Next(record)) {
+    }
+  } catch (const DataError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(RecalibrateCommandTest, ARunIsRecalibratedAlikeWhetherItsSpectraCanBeCutFromItsBytesOrNot) {
+  // The first pass cuts the spectra at their start tags where the file allows it, and reads
+  // the file front to back where it does not (here: a comment, which the output copies).
+  ScopedTempDir folder;
+  const SyntheticRun run = MakeSyntheticRun(Small());
+  const std::string text = SyntheticRunMzml(run);
+  const std::string comment = "<!-- a comment the cut cannot see past -->";
+  std::string commented = text;
+  commented.insert(commented.find("<spectrum "), comment);
+  const std::string locks = folder.Write("locks.csv", LockTable(run));
+  std::string outputs[2];
+  std::string qcs[2];
+  const std::string ins[2] = {folder.Write("cut.mzML", text),
+                              folder.Write("commented.mzML", commented)};
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = (folder.Path() / ("out" + std::to_string(i) + ".mzML")).string();
+    const std::string qc = (folder.Path() / ("qc" + std::to_string(i) + ".csv")).string();
+    const HostRun result = RunInProcess(
+        {"recalibrate", "--in", ins[i], "--lock-masses", locks, "--out", out, "--qc", qc});
+    ASSERT_EQ(result.code, kExitSuccess) << result.err;
+    outputs[i] = Testing::ReadWholeFile(out);
+    qcs[i] = Testing::ReadWholeFile(qc);
+  }
+  EXPECT_EQ(qcs[0], qcs[1]);
+  const std::size_t at = outputs[1].find(comment);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(outputs[1].erase(at, comment.size()), outputs[0]);
+}
+
+TEST(RecalibrateCommandTest, ADamagedMsnSpectrumTheFirstPassDoesNotReadWholeStillFailsTheRun) {
+  ScopedTempDir folder;
+  const SyntheticRun run = MakeSyntheticRun(Small());
+  std::string text = SyntheticRunMzml(run);
+  const std::size_t binary = text.find("<binary>", text.find("id=\"scan=2\"")) + 8;
+  text.replace(binary, 4, "!!!!");
+  const std::string in = folder.Write("run.mzML", text);
+  const std::string locks = folder.Write("locks.csv", LockTable(run));
+  const std::string out = (folder.Path() / "out.mzML").string();
+  const std::string expected = ReaderFailure(in);
+  ASSERT_NE(expected.find("spectrum 'scan=2'"), std::string::npos) << expected;
+  const HostRun result =
+      RunInProcess({"recalibrate", "--in", in, "--lock-masses", locks, "--out", out});
+  EXPECT_EQ(result.code, kExitDataError) << result.err;
+  EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace
 }  // namespace Tavix::Host

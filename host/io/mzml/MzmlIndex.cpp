@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Tavix::Host {
@@ -92,7 +93,7 @@ struct IndexList {
 
 }  // namespace
 
-std::optional<std::uint64_t> FindIndexedSpectrum(ByteSource& source, const std::string& selector) {
+std::optional<MzmlSpectrumIndex> ReadSpectrumIndex(ByteSource& source) {
   const std::uint64_t size = source.SizeHint();
   if (size == 0) return std::nullopt;
   const std::uint64_t tailStart = size > kTailBytes ? size - kTailBytes : 0;
@@ -132,16 +133,26 @@ std::optional<std::uint64_t> FindIndexedSpectrum(ByteSource& source, const std::
     }
   }
   if (!list.ended || list.bad) return std::nullopt;
+  MzmlSpectrumIndex index;
+  index.ids = std::move(list.ids);
+  index.offsets = std::move(list.offsets);
+  index.listOffset = listOffset;
+  return index;
+}
+
+std::optional<std::uint64_t> FindIndexedSpectrum(ByteSource& source, const std::string& selector) {
+  const std::optional<MzmlSpectrumIndex> index = ReadSpectrumIndex(source);
+  if (!index) return std::nullopt;
 
   std::size_t position = 0;
   const auto [ptr, error] =
       std::from_chars(selector.data(), selector.data() + selector.size(), position);
   const bool byPosition =
       error == std::errc() && ptr == selector.data() + selector.size() && !selector.empty();
-  for (std::size_t i = 0; i < list.ids.size(); ++i) {
-    if (byPosition ? i == position : list.ids[i] == selector) {
-      if (list.offsets[i] >= listOffset) return std::nullopt;
-      return list.offsets[i];
+  for (std::size_t i = 0; i < index->ids.size(); ++i) {
+    if (byPosition ? i == position : index->ids[i] == selector) {
+      if (index->offsets[i] >= index->listOffset) return std::nullopt;
+      return index->offsets[i];
     }
   }
   return std::nullopt;

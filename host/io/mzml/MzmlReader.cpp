@@ -391,7 +391,10 @@ class PayloadBypass {
 
 struct MzmlReader::Impl {
   Impl(ByteSource& input, std::string fileName, bool atRecord)
-      : source(input), name(std::move(fileName)), recordOnly(atRecord) {
+      : source(input),
+        name(std::move(fileName)),
+        recordOnly(atRecord),
+        blockBytes(BlockBytes(input, atRecord)) {
     parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser, this);
@@ -418,6 +421,9 @@ struct MzmlReader::Impl {
   bool bypassStopped = false;
   bool keepBytes = true;    // false after </mzML>: nobody needs the rest
   bool recordOnly = false;  // the source starts at a record; only it is read
+  /// Bytes read per block: kReadChunk, or for a record alone a source that holds less all of
+  /// it in one block (the window of a reader made per record is not kReadChunk each time).
+  std::size_t blockBytes = kReadChunk;
   MzmlWriter* writer = nullptr;
 
   // ---- document ----
@@ -466,6 +472,13 @@ struct MzmlReader::Impl {
   // ---- decoding buffers, kept between records ----
   std::vector<unsigned char> decoded;
   std::vector<unsigned char> inflated;
+
+  static std::size_t BlockBytes(const ByteSource& input, bool atRecord) {
+    const std::uint64_t hint = input.SizeHint();
+    if (!atRecord || hint == 0 || hint >= kReadChunk) return kReadChunk;
+    // One more than the hint: a source that holds just that is read whole by the first block.
+    return static_cast<std::size_t>(hint) + 1;
+  }
 
   // ------------------------------------------------------------------------------------------
   /// The file offset of an expat position.
@@ -963,7 +976,7 @@ struct MzmlReader::Impl {
           windowBegin = keepFrom;
         }
         const std::size_t before = window.size();
-        window.resize(before + kReadChunk);
+        window.resize(before + blockBytes);
         const std::size_t count = ReadBlock(&window[before]);
         window.resize(before + count);
         consumed += count;
@@ -979,7 +992,7 @@ struct MzmlReader::Impl {
                       toFeed);
           bypassStopped = true;
         }
-        raw.resize(kReadChunk);
+        raw.resize(blockBytes);
         const std::size_t count = ReadBlock(raw.data());
         consumed += count;
         inputEnded = count == 0;
@@ -1004,8 +1017,8 @@ struct MzmlReader::Impl {
   /// them.
   std::size_t ReadBlock(char* into) {
     std::size_t count = 0;
-    while (count < kReadChunk) {
-      const std::size_t got = source.Read(into + count, kReadChunk - count);
+    while (count < blockBytes) {
+      const std::size_t got = source.Read(into + count, blockBytes - count);
       if (got == 0) break;
       count += got;
     }
