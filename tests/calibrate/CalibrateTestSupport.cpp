@@ -46,6 +46,24 @@ std::vector<CalibrationPoint> PointsOf(const std::vector<double>& raws,
   return points;
 }
 
+std::vector<CalibrationPoint> AcquisitionPoints(
+    TimeLawModel model, std::size_t count,
+    const std::vector<std::pair<std::size_t, double>>& offsetsPpm, std::uint64_t seed) {
+  constexpr double kPpm = 1e-6;
+  AcquisitionSpec spec;
+  spec.model = model;
+  spec.calibrants = count;
+  spec.seed = seed;
+  const Acquisition acquisition = MakeAcquisition(spec);
+  std::vector<double> raws;
+  for (std::size_t i = 0; i < count; ++i)
+    raws.push_back(acquisition.peakRaws[acquisition.ownPeak[i]]);
+  for (const auto& [index, ppm] : offsetsPpm) {
+    raws[index] = TrueTime(model, acquisition.referenceMasses[index] * (1.0 + ppm * kPpm));
+  }
+  return PointsOf(raws, acquisition.referenceMasses);
+}
+
 namespace {
 
 constexpr double kPpm = 1e-6;

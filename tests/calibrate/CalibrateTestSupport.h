@@ -1,7 +1,10 @@
 // Shared pieces of the calibrate tests: the module's components, and points made from a law.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/calibrate/FittedChain.h"
@@ -30,6 +33,12 @@ HostRun RunInProcess(std::vector<std::string> arguments);
 /// Calibration points (raw, reference) for `raws` and `masses` taken pairwise.
 std::vector<CalibrationPoint> PointsOf(const std::vector<double>& raws,
                                        const std::vector<double>& masses);
+
+/// Each calibrant of a seeded synthetic acquisition of `count` calibrants with its own peak, the
+/// ones named in `offsetsPpm` (index, ppm) moved by that many ppm of m/z.
+std::vector<CalibrationPoint> AcquisitionPoints(
+    TimeLawModel model, std::size_t count,
+    const std::vector<std::pair<std::size_t, double>>& offsetsPpm, std::uint64_t seed);
 
 /// Peaks that test every tie and edge of matching and of the vote, made under the calibration
 /// `start`: the calibrants' own peaks at a common offset and a second full set at another (the

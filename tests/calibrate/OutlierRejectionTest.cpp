@@ -14,32 +14,10 @@
 namespace Tavix::Host {
 namespace {
 
-using Testing::AcquisitionSpec;
-using Testing::MakeAcquisition;
+using Testing::AcquisitionPoints;
 using Testing::TestComponents;
 using Testing::TrueConstants;
 using Testing::TrueTime;
-
-constexpr double kPpm = 1e-6;
-
-/// Calibration points of a synthetic acquisition: each calibrant with its own peak, the ones
-/// named in `offsetsPpm` moved by that many ppm of m/z.
-std::vector<CalibrationPoint> Points(TimeLawModel model, std::size_t count,
-                                     const std::vector<std::pair<std::size_t, double>>& offsetsPpm,
-                                     std::uint64_t seed) {
-  AcquisitionSpec spec;
-  spec.model = model;
-  spec.calibrants = count;
-  spec.seed = seed;
-  const Testing::Acquisition acquisition = MakeAcquisition(spec);
-  std::vector<double> raws;
-  for (std::size_t i = 0; i < count; ++i)
-    raws.push_back(acquisition.peakRaws[acquisition.ownPeak[i]]);
-  for (const auto& [index, ppm] : offsetsPpm) {
-    raws[index] = TrueTime(model, acquisition.referenceMasses[index] * (1.0 + ppm * kPpm));
-  }
-  return Testing::PointsOf(raws, acquisition.referenceMasses);
-}
 
 /// The rule on the unweighted fit, whose constants FitTimeLaw gives bit for bit.
 OutlierRule Unweighted() {
@@ -56,7 +34,7 @@ std::size_t CountUsed(const RobustFit& fit) {
 
 TEST(OutlierRejectionTest, CleanPointsAreAllUsedAndGiveThePlainFit) {
   for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
-    const std::vector<CalibrationPoint> points = Points(model, 30, {}, 11);
+    const std::vector<CalibrationPoint> points = AcquisitionPoints(model, 30, {}, 11);
     FittedChain calibration(model, TrueConstants(model), TestComponents());
     const RobustFit fit = FitRejectingOutliers(points, calibration, Unweighted());
     EXPECT_EQ(CountUsed(fit), points.size()) << ModelName(model);
@@ -80,7 +58,8 @@ TEST(OutlierRejectionTest, ExcludesExactlyTheOutliersAndSaysWhy) {
       {TimeLawModel::kTOF2, {{3, 30.0}, {17, -15.0}, {28, 60.0}}},
   };
   for (const TestCase& test : kCases) {
-    const std::vector<CalibrationPoint> points = Points(test.model, 30, test.outliers, 23);
+    const std::vector<CalibrationPoint> points =
+        AcquisitionPoints(test.model, 30, test.outliers, 23);
     FittedChain calibration(test.model, TrueConstants(test.model), TestComponents());
     const RobustFit fit = FitRejectingOutliers(points, calibration, OutlierRule{});
     std::vector<bool> expected(points.size(), true);
@@ -111,7 +90,7 @@ TEST(OutlierRejectionTest, NeverUsesFewerThanTwoPointsMoreThanTheConstants) {
   OutlierRule excludeAll;
   excludeAll.tailProbability = 1.0;
   for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
-    const std::vector<CalibrationPoint> points = Points(model, 12, {}, 5);
+    const std::vector<CalibrationPoint> points = AcquisitionPoints(model, 12, {}, 5);
     FittedChain calibration(model, TrueConstants(model), TestComponents());
     const RobustFit fit = FitRejectingOutliers(points, calibration, excludeAll);
     EXPECT_EQ(CountUsed(fit), ConstantCount(model) + 2) << ModelName(model);
@@ -119,12 +98,14 @@ TEST(OutlierRejectionTest, NeverUsesFewerThanTwoPointsMoreThanTheConstants) {
   // With only k + 2 points nothing is excluded, however far one lies.
   FittedChain calibration(TimeLawModel::kTOF1, TrueConstants(TimeLawModel::kTOF1),
                           TestComponents());
-  const std::vector<CalibrationPoint> five = Points(TimeLawModel::kTOF1, 5, {{2, 500.0}}, 5);
+  const std::vector<CalibrationPoint> five =
+      AcquisitionPoints(TimeLawModel::kTOF1, 5, {{2, 500.0}}, 5);
   EXPECT_EQ(CountUsed(FitRejectingOutliers(five, calibration, OutlierRule{})), 5U);
 }
 
 TEST(OutlierRejectionTest, WithoutRejectionEveryPointIsUsed) {
-  const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 30, {{14, 20.0}}, 23);
+  const std::vector<CalibrationPoint> points =
+      AcquisitionPoints(TimeLawModel::kTOF2, 30, {{14, 20.0}}, 23);
   FittedChain calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
                           TestComponents());
   OutlierRule rule = Unweighted();
@@ -151,7 +132,7 @@ TEST(OutlierRejectionTest, NoiseFreePointsAreNotSplitOverRoundingDifferences) {
 }
 
 TEST(OutlierRejectionTest, TooFewPointsToFitIsADataError) {
-  const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 5, {}, 3);
+  const std::vector<CalibrationPoint> points = AcquisitionPoints(TimeLawModel::kTOF2, 5, {}, 3);
   FittedChain calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
                           TestComponents());
   EXPECT_THROW(FitRejectingOutliers(points, calibration, OutlierRule{}), DataError);

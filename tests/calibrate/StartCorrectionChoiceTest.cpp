@@ -17,11 +17,9 @@
 namespace Tavix::Host {
 namespace {
 
-using Testing::AcquisitionSpec;
-using Testing::MakeAcquisition;
+using Testing::AcquisitionPoints;
 using Testing::TestComponents;
 using Testing::TrueConstants;
-using Testing::TrueTime;
 
 constexpr double kPpm = 1e-6;
 /// The drift of the starting constants: every one scaled by this much.
@@ -30,24 +28,6 @@ constexpr double kDriftPpm = 200.0;
 std::vector<double> Scaled(std::vector<double> constants, double ppm) {
   for (double& constant : constants) constant *= 1.0 + ppm * kPpm;
   return constants;
-}
-
-/// Each calibrant of a seeded acquisition with its own peak, the ones in `offsetsPpm` moved.
-std::vector<CalibrationPoint> Points(TimeLawModel model, std::size_t count,
-                                     const std::vector<std::pair<std::size_t, double>>& offsetsPpm,
-                                     std::uint64_t seed) {
-  AcquisitionSpec spec;
-  spec.model = model;
-  spec.calibrants = count;
-  spec.seed = seed;
-  const Testing::Acquisition acquisition = MakeAcquisition(spec);
-  std::vector<double> raws;
-  for (std::size_t i = 0; i < count; ++i)
-    raws.push_back(acquisition.peakRaws[acquisition.ownPeak[i]]);
-  for (const auto& [index, ppm] : offsetsPpm) {
-    raws[index] = TrueTime(model, acquisition.referenceMasses[index] * (1.0 + ppm * kPpm));
-  }
-  return Testing::PointsOf(raws, acquisition.referenceMasses);
 }
 
 ChosenFit Choose(TimeLawModel model, const std::vector<CalibrationPoint>& points,
@@ -87,7 +67,8 @@ TEST(StartCorrectionChoiceTest, ADriftedStartIsCorrectedAndItsLowestCalibrantJud
   // outlier rule lets through are the quality gates' to refuse: the families test holds the
   // whole run to "right or refused" over many seeds.)
   for (const std::uint64_t seed : {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{4}}) {
-    const std::vector<CalibrationPoint> points = Points(TimeLawModel::kTOF2, 10, {{0, 25.0}}, seed);
+    const std::vector<CalibrationPoint> points =
+        AcquisitionPoints(TimeLawModel::kTOF2, 10, {{0, 25.0}}, seed);
     const ChosenFit chosen =
         Choose(TimeLawModel::kTOF2, points, Scaled(TrueConstants(TimeLawModel::kTOF2), kDriftPpm));
     EXPECT_TRUE(chosen.corrected) << "seed " << seed << ": " << chosen.why;
@@ -104,7 +85,7 @@ TEST(StartCorrectionChoiceTest, AStartOfAnotherShapeKeepsEveryConstantFree) {
   std::vector<double> start = Scaled(TrueConstants(TimeLawModel::kTOF2), kDriftPpm);
   start[3] = start[4] = 0.0;
   const ChosenFit chosen =
-      Choose(TimeLawModel::kTOF2, Points(TimeLawModel::kTOF2, 30, {}, 5), start);
+      Choose(TimeLawModel::kTOF2, AcquisitionPoints(TimeLawModel::kTOF2, 30, {}, 5), start);
   EXPECT_FALSE(chosen.corrected) << chosen.why;
   EXPECT_EQ(std::count(chosen.fit.used.begin(), chosen.fit.used.end(), true), 30);
   EXPECT_TRUE(chosen.pinnedDisagreeing.empty());
@@ -115,7 +96,7 @@ TEST(StartCorrectionChoiceTest, FreeConstantsThatBendToFollowOutliersLoseToTheCo
   // Two outliers of opposite sign in the middle: the free tof2 law bends through them (its
   // spread grows), the correction excludes both although the free fit's leverage there is low.
   const std::vector<CalibrationPoint> points =
-      Points(TimeLawModel::kTOF2, 10, {{3, 11.0}, {5, -11.0}}, 7);
+      AcquisitionPoints(TimeLawModel::kTOF2, 10, {{3, 11.0}, {5, -11.0}}, 7);
   const ChosenFit chosen =
       Choose(TimeLawModel::kTOF2, points, Scaled(TrueConstants(TimeLawModel::kTOF2), kDriftPpm));
   EXPECT_TRUE(chosen.corrected) << chosen.why;
