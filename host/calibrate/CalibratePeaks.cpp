@@ -25,7 +25,7 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
   const std::size_t base = m_peaks.raws.size();
   for (const Peak& peak : chunk) {
     m_peaks.raws.push_back(peak.raw);
-    m_peaks.lines.push_back(peak.line);
+    m_peaks.lines.Append(peak.line);
   }
   if (!m_membership) return;
   std::vector<SortedPeaks::Entry>& near = m_peaks.near;
