@@ -18,6 +18,7 @@
 #include "host/calibrate/RawRanges.h"
 #include "host/report/PointTable.h"
 #include "host/support/SortedRuns.h"
+#include "host/support/StableRadixSort.h"
 
 namespace Tavix::Host {
 
@@ -66,6 +67,7 @@ class PeakCollector {
   std::optional<RangeMembership> m_membership;  // refers to *m_peaks.nearRanges
   SortedRunConsumer* m_runConsumer;
   SortedRuns<SortedPeaks::Entry, &SortedPeaks::Before> m_runs;
+  StableRadixSort m_sorter;
 };
 
 /// Reads the peaks file at `path` (or standard input for "-") with ReadPeaksAhead, gathering the
