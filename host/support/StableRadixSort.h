@@ -30,9 +30,9 @@ class StableRadixSort {
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t ordered = OrderedBits(key(items[first + i]));
       m_slots[i] = Slot{ordered, i};
-      for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][Digit(ordered, pass)];
+      for (std::size_t pass = 0; pass < kPasses; ++pass) ++counts[pass][Digit(ordered, pass)];
     }
-    for (int pass = 0; pass < kPasses; ++pass) {
+    for (std::size_t pass = 0; pass < kPasses; ++pass) {
       std::array<std::size_t, kBuckets>& bucket = counts[pass];
       // A digit every key shares leaves the order as it is.
       if (bucket[Digit(m_slots[0].key, pass)] == count) continue;
@@ -52,8 +52,8 @@ class StableRadixSort {
   }
 
  private:
-  static constexpr int kDigitBits = 11;  // 2048 buckets: six passes cover the 64 bits
-  static constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
+  static constexpr std::size_t kDigitBits = 11;  // 2048 buckets: six passes cover the 64 bits
+  static constexpr std::size_t kPasses = (64 + kDigitBits - 1) / kDigitBits;
   static constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 
   struct Slot {
@@ -71,7 +71,7 @@ class StableRadixSort {
     return (bits & kSign) != 0 ? ~bits : bits | kSign;
   }
 
-  static std::size_t Digit(std::uint64_t key, int pass) {
+  static std::size_t Digit(std::uint64_t key, std::size_t pass) {
     return static_cast<std::size_t>((key >> (pass * kDigitBits)) & (kBuckets - 1));
   }
 
