@@ -322,8 +322,9 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
   }
   if (result.usedCount > 0 && result.spreadPpm > kLargestSpreadPpm) {
     gates.push_back("the used calibrants' errors spread " + Ppm(result.spreadPpm) +
-                    " (standard deviation), far beyond the few ppm of a working TOF: the matches "
-                    "are likely wrong; check the starting constants and the calibrant table");
+                    " (standard deviation), beyond the 1 to 2 ppm of a working TOF: wrong matches, "
+                    "or outliers the rule cannot tell from good calibrants; check the starting "
+                    "constants and the calibrant table");
   }
   if (result.usedCount > 0 && std::isfinite(result.trimmedSpreadPpm) &&
       static_cast<double>(result.usedCount) >= kLeastUsedForSpreadRatio + static_cast<double>(k) &&

@@ -146,11 +146,13 @@ inline constexpr double kLeastUsedShare = 0.5;
 /// x*ᵀ(XᵀX)⁻¹x* exceeds this (its prediction is less certain than one calibrant's own
 /// measurement) means the law is extrapolated there ...
 inline constexpr double kExtrapolationLeverage = 1.0;
-/// ... a standard deviation of the used calibrants' errors above this many ppm is far beyond
-/// the 1 to 2 ppm of a TOF analyser in working order with its calibration mix (peaks taken at
-/// random within the ±50 ppm window spread 29 ppm; outliers smeared over too few calibrants
-/// spread several ppm) ...
-inline constexpr double kLargestSpreadPpm = 5.0;
+/// ... a standard deviation of the used calibrants' errors above this many ppm is beyond the 1 to
+/// 2 ppm of a TOF analyser in working order with its calibration mix: noise of 2 ppm gives a fit
+/// SD above 3 ppm by chance in about 3 % of sets at 7 degrees of freedom (the fewest a table of
+/// 10 leaves a tof2 fit) and far fewer with more, 1 ppm noise practically never; two outliers of
+/// 10 ppm smeared over 10 calibrants spread 3 to 4 ppm, peaks taken at random within the ±50 ppm
+/// window 29 ppm ...
+inline constexpr double kLargestSpreadPpm = 3.0;
 /// ... a used calibrant (most often one at an end) of leverage above this is checked harder
 /// than the outlier rule can (whose limit an error there must pass through a residual shrunk by 1 −
 /// h): its studentized error beyond the two-sided kEndTailProbability quantile of t refuses the

@@ -247,7 +247,8 @@ Verdict Judge(const Problem& problem, const std::vector<bool>& used, const Outli
     if (rows.size() <= fewestUsed || !(freedom > kSmallestFreedom) || dof <= 1.0) continue;
     const double othersVariance =
         (dof * variance - residuals[i] * residuals[i] / freedom) / (dof - 1.0);
-    const double othersSpread = std::max(std::sqrt(std::max(othersVariance, 0.0)), kSpreadFloorPpm);
+    const double othersSpread =
+        std::max(std::sqrt(std::max(othersVariance, 0.0)), kJudgedSpreadFloorPpm);
     judgement.dof = dof - 1.0;
     judgement.spreadPpm = othersSpread / std::sqrt(freedom);
     judgement.t = std::fabs(residuals[i]) / judgement.spreadPpm;
@@ -266,7 +267,7 @@ Verdict Judge(const Problem& problem, const std::vector<bool>& used, const Outli
     Judgement& judgement = verdict.judgements[j];
     judgement.dof = dof;
     judgement.spreadPpm =
-        verdict.spreadPpm *
+        std::max(verdict.spreadPpm, kJudgedSpreadFloorPpm) *
         std::sqrt(1.0 + fit.PredictionLeverage(problem.masses[j], problem.scales[j]));
     judgement.t = std::fabs(residuals[j]) / judgement.spreadPpm;
     judgement.limit = excludedLimit;

@@ -27,6 +27,11 @@ inline constexpr double kOutlierTailProbability = 1e-3;
 /// the limit of any TOF measurement, not outliers, and noise-free data would otherwise make every
 /// rounding difference an outlier.
 inline constexpr double kSpreadFloorPpm = 0.1;
+/// The outlier rule judges by a spread of at least this many ppm: half the 1 ppm of the best TOF
+/// in working order. A spread below it, estimated from a few residuals, is chance agreement (at
+/// 1 ppm noise and 4 degrees of freedom the fit SD is below 0.5 ppm in 9 % of sets), and judged
+/// by it a good calibrant 2 ppm off counts as 9 spreads away and is excluded.
+inline constexpr double kJudgedSpreadFloorPpm = 0.5;
 
 struct OutlierRule {
   bool rejectOutliers = true;  // false: every point is used

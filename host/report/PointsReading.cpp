@@ -316,12 +316,16 @@ class BlockRun {
   }
 
   /// Where the source's size is known, room for as many points as the first block's points per
-  /// byte give over the whole source (and a little more), so that the columns are not copied
+  /// byte give over the whole source (and a tenth more), so that the columns are not copied
   /// while they grow to hold a large file; never more than a point per four bytes, the shortest
-  /// line a point can have ("1,1" and its line end).
+  /// line a point can have ("1,1" and its line end). The margin is for lines that differ in
+  /// length along the file: on the benchmark's 1e6 points the first block's lines are 2.8 %
+  /// longer than the file's on average, and a margin of 2 % left the columns to be doubled and
+  /// copied for the last 1.2 % of the points (16 MB copied, 3,700 pages touched once more). Room
+  /// reserved and never written costs address space only: pages are backed once written.
   template <class Sink>
   void ReserveFromFirstBlock(const Slot& slot, Sink& sink) const {
-    constexpr double kMargin = 1.02;
+    constexpr double kMargin = 1.10;
     constexpr std::uint64_t kShortestPointLine = 4;
     const std::size_t points = slot.result.points.size();
     if (m_sizeHint <= slot.size || points == 0 || slot.size == 0) return;

@@ -220,7 +220,7 @@ TEST(CalibrateCommandTest, ABadCalibrantIsExcludedListedAndMarkedInThePlot) {
   const HostRun refused =
       RunInProcess(Calibrate(peaks, "esi-tuning-mix", {"--no-outlier-rejection", "--json"}));
   EXPECT_EQ(refused.code, kExitQualityGate);
-  EXPECT_NE(refused.err.find("far beyond the few ppm of a working TOF"), std::string::npos)
+  EXPECT_NE(refused.err.find("beyond the 1 to 2 ppm of a working TOF"), std::string::npos)
       << refused.err;
   const Json all =
       RunJson(Calibrate(peaks, "esi-tuning-mix", {"--no-outlier-rejection", "--force"}));

@@ -131,6 +131,32 @@ TEST(OutlierRejectionTest, NoiseFreePointsAreNotSplitOverRoundingDifferences) {
   EXPECT_DOUBLE_EQ(fit.ruleSpreadPpm, kSpreadFloorPpm);
 }
 
+TEST(OutlierRejectionTest, CalibrantsAFewPpmOffAreNotOutliersOfARestThatAgreesByChance) {
+  // Eight calibrants on the law exactly (a spread far below any TOF's noise) and two 2 ppm off, as
+  // 1 ppm noise gives often: judged by the exact ones' spread they would be 20 spreads away.
+  // An 8 ppm outlier among the same calibrants is still excluded.
+  struct Case {
+    std::vector<std::pair<std::size_t, double>> offsetsPpm;
+    std::size_t used;
+  };
+  for (const Case& test : {Case{{{3, 2.0}, {6, -2.0}}, 10}, Case{{{3, 2.0}, {6, 8.0}}, 9}}) {
+    std::vector<double> raws;
+    std::vector<double> masses;
+    for (std::size_t i = 0; i < 10; ++i) {
+      masses.push_back(150.0 + 300.0 * static_cast<double>(i));
+      double ppm = 0.0;
+      for (const auto& [at, offset] : test.offsetsPpm) ppm += at == i ? offset : 0.0;
+      raws.push_back(TrueTime(TimeLawModel::kTOF1, masses.back() * (1.0 + ppm * 1e-6)));
+    }
+    FittedChain calibration(TimeLawModel::kTOF1, TrueConstants(TimeLawModel::kTOF1),
+                            TestComponents());
+    const RobustFit fit =
+        FitRejectingOutliers(Testing::PointsOf(raws, masses), calibration, OutlierRule{});
+    EXPECT_EQ(CountUsed(fit), test.used) << test.offsetsPpm.back().second;
+    EXPECT_TRUE(fit.used[3]);
+  }
+}
+
 TEST(OutlierRejectionTest, TooFewPointsToFitIsADataError) {
   const std::vector<CalibrationPoint> points = AcquisitionPoints(TimeLawModel::kTOF2, 5, {}, 3);
   FittedChain calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),

@@ -378,9 +378,10 @@ TEST(PointsReadingTest, TheSourcesSizeOnlyMakesRoomForThePoints) {
     }
     EXPECT_TRUE(SameOutcome(expected, outcome)) << "hint " << hint;
     if (hint == size) {
-      // Rows of one length: the first block's share of the text gives the count to 2 %.
+      // Rows of one length: the first block's share of the text gives the count, and the room
+      // is that and a tenth more, not the double that growing point by point would reach.
       EXPECT_GE(table.raws.capacity(), count);
-      EXPECT_LE(table.raws.capacity(), count + count / 20);
+      EXPECT_LE(table.raws.capacity(), count + count / 8);
       EXPECT_EQ(table.referenceMasses.capacity(), table.raws.capacity());
     }
   }
