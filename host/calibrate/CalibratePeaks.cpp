@@ -25,7 +25,7 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
   const std::size_t base = m_peaks.raws.size();
   for (const Peak& peak : chunk) {
     m_peaks.raws.push_back(peak.raw);
-    m_peaks.lines.push_back(peak.line);
+    m_peaks.lines.Append(peak.line);
   }
   if (!m_membership) return;
   std::vector<SortedPeaks::Entry>& near = m_peaks.near;
@@ -35,7 +35,9 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
       near.push_back(SortedPeaks::Entry{chunk[i].raw, base + i});
     }
   }
-  m_runs.SortRun(near, runStart);
+  // The run is in input order: sorted by flight time alone, keeping that order among equal
+  // times, it is in SortedPeaks::Before order.
+  m_sorter.Sort(near, runStart, [](const SortedPeaks::Entry& e) { return e.raw; });
   if (m_runConsumer != nullptr && near.size() > runStart) {
     m_runConsumer->Consume(near.data() + runStart, near.data() + near.size());
   }

@@ -16,7 +16,9 @@
 #include "host/calibrate/PeakMatching.h"
 #include "host/calibrate/PeaksFile.h"
 #include "host/calibrate/RawRanges.h"
+#include "host/report/PointTable.h"
 #include "host/support/SortedRuns.h"
+#include "host/support/StableRadixSort.h"
 
 namespace Tavix::Host {
 
@@ -25,8 +27,8 @@ inline constexpr std::size_t kCalibrateChunkPeaks = 64 * 1024;
 
 /// A peaks file's peaks for matching.
 struct CollectedPeaks {
-  std::vector<double> raws;        // flight times, in file order
-  std::vector<std::size_t> lines;  // the file line of each
+  std::vector<double> raws;  // flight times, in file order
+  PointLines lines;          // the file line of each, as runs of consecutive lines
   /// When set, `near` holds exactly the peaks inside these merged ranges, in SortedPeaks::Before
   /// order; when not, nothing is sorted yet.
   std::optional<std::vector<RawRange>> nearRanges;
@@ -65,6 +67,7 @@ class PeakCollector {
   std::optional<RangeMembership> m_membership;  // refers to *m_peaks.nearRanges
   SortedRunConsumer* m_runConsumer;
   SortedRuns<SortedPeaks::Entry, &SortedPeaks::Before> m_runs;
+  StableRadixSort m_sorter;
 };
 
 /// Reads the peaks file at `path` (or standard input for "-") with ReadPeaksAhead, gathering the

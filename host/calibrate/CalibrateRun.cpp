@@ -188,7 +188,7 @@ void FindNonPhysicalPeaks(const CollectedPeaks& peaks, const CalibrateRequest& r
     const double raw = peaks.raws[i];
     if (raw > earliest && raw <= latest) continue;
     if (++result.nonPhysicalPeakCount <= kListedNonPhysicalPeaks) {
-      result.nonPhysicalPeakLines.push_back(peaks.lines[i]);
+      result.nonPhysicalPeakLines.push_back(peaks.lines.At(i));
     }
   }
 }
@@ -428,7 +428,7 @@ CalibrateResult RunCalibrateModel(const CalibrateRequest& request, CollectedPeak
       continue;
     }
     row.raw = match.raw;
-    row.peakLine = peaks.lines[match.peak];
+    row.peakLine = peaks.lines.At(match.peak);
     row.status = CalibrantResult::Status::kUsed;
   }
   UsedColumns used;

@@ -53,7 +53,9 @@ void OffsetVoteWhileReading::Consume(const SortedPeaks::Entry* first,
     }
   }
   m_candidates.resize(kept);
-  m_runs.SortRun(m_candidates, runStart);
+  // The run was made in calibrant order, then in peak order: sorted by offset alone, keeping that
+  // order among equal offsets, it is in VoteCandidate::Before order.
+  m_sorter.Sort(m_candidates, runStart, [](const VoteCandidate& c) { return c.offsetPpm; });
   m_runs.AddRun(m_candidates, runStart);
 }
 

@@ -12,6 +12,7 @@
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/PeakMatching.h"
 #include "host/support/SortedRuns.h"
+#include "host/support/StableRadixSort.h"
 
 namespace Tavix::Host {
 
@@ -40,6 +41,7 @@ class OffsetVoteWhileReading final : public SortedRunConsumer {
   std::vector<RawRange> m_bounds;  // per calibrant: its search window in flight time
   std::vector<VoteCandidate> m_candidates;
   SortedRuns<VoteCandidate, &VoteCandidate::Before> m_runs;
+  StableRadixSort m_sorter;
   bool m_failed = false;
 };
 

@@ -115,6 +115,15 @@ std::pair<std::size_t, std::size_t> SortedPeaks::Within(double low, double high)
           static_cast<std::size_t>(last - m_peaks.begin())};
 }
 
+bool SortedPeaks::AnyWithin(double low, double high) const {
+  if (!Covers(low, high)) SortInputs(nullptr);
+  const auto first =
+      std::lower_bound(m_peaks.begin(), m_peaks.end(), low,
+                       [](const Entry& peak, double value) { return peak.raw < value; });
+  // Within's upper bound from `first` moves past it exactly when high < first->raw is false.
+  return first != m_peaks.end() && !(high < first->raw);
+}
+
 std::vector<RawRange> WindowRawRanges(const std::vector<double>& referenceMasses,
                                       CalibrationUnderFit& calibration, const MatchWindow& window) {
   std::vector<RawRange> bounds;

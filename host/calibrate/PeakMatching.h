@@ -50,6 +50,8 @@ class SortedPeaks {
   std::size_t InputIndex(std::size_t position) const { return m_peaks[position].inputIndex; }
   /// The positions [first, second) of the peaks with low <= raw <= high, by binary search.
   std::pair<std::size_t, std::size_t> Within(double low, double high) const;
+  /// Whether a peak has low <= raw <= high: Within's range is not empty, with one search.
+  bool AnyWithin(double low, double high) const;
 
  private:
   void SortInputs(const std::vector<RawRange>* ranges) const;

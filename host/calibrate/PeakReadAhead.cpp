@@ -7,6 +7,8 @@
 #include <optional>
 #include <thread>
 
+#include "host/platform/UsableProcessors.h"
+
 namespace Tavix::Host {
 namespace {
 
@@ -69,6 +71,12 @@ struct ReadingStopped {};
 
 void ReadPeaksAhead(ByteSource& source, const std::string& sourceName, std::size_t chunkSize,
                     const std::function<void(const std::vector<Peak>&)>& consume) {
+  if (Platform::UsableProcessorCount() == 1) {
+    // On one processor a reading thread cannot run while the caller works: it would only add
+    // a copy of every chunk and two thread switches per chunk to the same sequence of work.
+    ReadPeaksInChunks(source, sourceName, chunkSize, consume);
+    return;
+  }
   ChunkHandOver handOver;
   std::thread reader([&] {
     std::exception_ptr error;

@@ -19,7 +19,8 @@ namespace Tavix::Host {
 /// held at a time (the one consumed and the one read), so memory stays bounded. `source` is
 /// used only by the reading thread while this runs. A fault of the file is thrown here after
 /// the chunks before it were consumed; an exception of `consume` stops the reading and is
-/// thrown on. The reading thread has ended when this returns or throws.
+/// thrown on. The reading thread has ended when this returns or throws. Where the process may
+/// run on one processor only, the reading runs on the calling thread, with the same chunks.
 void ReadPeaksAhead(ByteSource& source, const std::string& sourceName, std::size_t chunkSize,
                     const std::function<void(const std::vector<Peak>&)>& consume);
 

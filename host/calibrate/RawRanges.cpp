@@ -6,12 +6,7 @@
 #include <iterator>
 
 namespace Tavix::Host {
-namespace {
-
-/// Buckets of the table that tells most flight times at once whether they lie in the ranges.
-constexpr std::size_t kRangeBuckets = 4096;
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<RawRange> MergeRanges(std::vector<RawRange> ranges) {
   std::sort(ranges.begin(), ranges.end(),
@@ -37,6 +32,7 @@ bool RangesCover(const std::vector<RawRange>& merged, const RawRange& range) {
 RangeMembership::RangeMembership(const std::vector<RawRange>& ranges) : m_ranges(ranges) {
   if (ranges.empty()) return;
   m_low = ranges.front().low;
+  m_high = ranges.back().high;
   const double span = ranges.back().high - m_low;
   m_scale = span > 0.0 ? static_cast<double>(kRangeBuckets) / span : 0.0;
   m_kinds.assign(kRangeBuckets, Kind::kOutside);
@@ -58,21 +54,6 @@ RangeMembership::RangeMembership(const std::vector<RawRange>& ranges) : m_ranges
       m_kinds[b] = inAtStart ? Kind::kInside : Kind::kOutside;
     }
   }
-}
-
-bool RangeMembership::Contains(double raw) const {
-  if (m_ranges.empty() || !(raw >= m_low && raw <= m_ranges.back().high)) return false;
-  const auto bucket =
-      std::min(static_cast<std::size_t>((raw - m_low) * m_scale), kRangeBuckets - 1);
-  switch (m_kinds[bucket]) {
-    case Kind::kOutside:
-      return false;
-    case Kind::kInside:
-      return true;
-    case Kind::kMixed:
-      break;
-  }
-  return Search(raw);
 }
 
 bool RangeMembership::Search(double raw) const {

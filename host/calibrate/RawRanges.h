@@ -5,6 +5,8 @@
 //   bool near = membership.Contains(12.5);
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace Tavix::Host {
@@ -28,14 +30,32 @@ bool RangesCover(const std::vector<RawRange>& merged, const RawRange& range);
 class RangeMembership {
  public:
   explicit RangeMembership(const std::vector<RawRange>& ranges);
-  bool Contains(double raw) const;
+  bool Contains(double raw) const {
+    if (!(raw >= m_low && raw <= m_high) || m_kinds.empty()) return false;
+    const auto bucket =
+        std::min(static_cast<std::size_t>((raw - m_low) * m_scale), kRangeBuckets - 1);
+    switch (m_kinds[bucket]) {
+      case Kind::kOutside:
+        return false;
+      case Kind::kInside:
+        return true;
+      case Kind::kMixed:
+        break;
+    }
+    return Search(raw);
+  }
 
  private:
+  /// Buckets of the table: a range edge makes one bucket mixed, so with a few hundred ranges
+  /// (edges of about 100 calibrants' windows) about one time in a hundred in the ranges' span
+  /// is searched for.
+  static constexpr std::size_t kRangeBuckets = 16384;
   enum class Kind : unsigned char { kOutside, kInside, kMixed };
   bool Search(double raw) const;
 
   const std::vector<RawRange>& m_ranges;
   double m_low = 0.0;
+  double m_high = 0.0;
   double m_scale = 0.0;
   std::vector<Kind> m_kinds;
 };

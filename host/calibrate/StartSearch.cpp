@@ -115,8 +115,7 @@ class Search {
     const double toleranceDa =
         kPpm * (kIsotopeMatchPpm * parentMass + m_windowPpm * kIsotopeSpacingDa);
     const double tolerance = toleranceDa * TimeLawSlope(m_model, m_start, parentMass);
-    const auto [first, last] = m_peaks.Within(parent - tolerance, parent + tolerance);
-    return first < last;
+    return m_peaks.AnyWithin(parent - tolerance, parent + tolerance);
   }
 
   const std::vector<Site>& Sites() const { return m_sites; }
@@ -336,8 +335,7 @@ bool HasPeakOneIsotopeBelow(const SortedPeaks& peaks, TimeLawModel model,
                                EvaluateTimeLaw(model, constants, parentMass));
   const double tolerance =
       kIsotopeMatchPpm * kPpm * parentMass * TimeLawSlope(model, constants, parentMass);
-  const auto [first, last] = peaks.Within(parent - tolerance, parent + tolerance);
-  return first < last;
+  return peaks.AnyWithin(parent - tolerance, parent + tolerance);
 }
 
 std::vector<RawRange> StartSearchRanges(const std::vector<double>& referenceMasses,

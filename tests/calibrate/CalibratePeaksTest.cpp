@@ -65,7 +65,7 @@ TEST(CalibratePeaksTest, NearPeaksAreSortedAsOneSortOfThemAllForEveryChunking) {
     }
     EXPECT_EQ(peaks.raws, raws);
     ASSERT_EQ(peaks.lines.size(), raws.size());
-    for (std::size_t i = 0; i < raws.size(); ++i) EXPECT_EQ(peaks.lines[i], i + 2);
+    for (std::size_t i = 0; i < raws.size(); ++i) EXPECT_EQ(peaks.lines.At(i), i + 2);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(CalibratePeaksTest, ReadingGivesThePeaksLinesAndFaultsOfTheWholeFileReader)
     ASSERT_EQ(peaks.raws.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(peaks.raws[i], expected[i].raw);
-      EXPECT_EQ(peaks.lines[i], expected[i].line);
+      EXPECT_EQ(peaks.lines.At(i), expected[i].line);
     }
     EXPECT_EQ(peaks.near.size(), 3U);
   }

@@ -206,7 +206,7 @@ Outcome Calibrate(const Family& family, TimeLawModel model, std::size_t calibran
   request.constants = StartOf(model, family.start);
   CollectedPeaks peaks;
   peaks.raws = acquisition.peakRaws;
-  for (std::size_t i = 0; i < peaks.raws.size(); ++i) peaks.lines.push_back(i + 2);
+  for (std::size_t i = 0; i < peaks.raws.size(); ++i) peaks.lines.Append(i + 2);
   std::vector<Calibrant> table;
   for (std::size_t i = 0; i < acquisition.referenceMasses.size(); ++i) {
     table.push_back(Calibrant{"c" + std::to_string(i), acquisition.referenceMasses[i], i + 2});
