@@ -277,5 +277,28 @@ TEST(CalibrationFamiliesTest, NoneIsSilentlyWrongAndTheRightOnesAreCloseToTheBes
   }
 }
 
+TEST(CalibrationFamiliesTest, SetsThatOnceCameOutSilentlyWrongAreRefusedOrRight) {
+  // Found over many seeds (tof1, 10 calibrants): two outliers smeared by the correction over all
+  // ten to a fit SD of 3.6 ppm (refused by the spread gate), and six calibrants agreeing to
+  // 0.2 ppm by chance that made two good ones 2 ppm off look like outliers (now used).
+  struct Case {
+    const char* family;
+    std::uint64_t seed;
+    bool refused;
+  };
+  for (const Case& test : {Case{"outliers 2-5", 217, true}, Case{"20% missing", 444, false}}) {
+    const Family* family = nullptr;
+    for (const Family& each : kFamilies) {
+      if (std::string(each.name) == test.family) family = &each;
+    }
+    ASSERT_NE(family, nullptr) << test.family;
+    const Outcome outcome = Calibrate(*family, TimeLawModel::kTOF1, 10, test.seed);
+    EXPECT_EQ(outcome.refused, test.refused) << test.family;
+    if (!outcome.refused) {
+      EXPECT_LE(outcome.rmsPpm, kWrongFactor * outcome.bestPpm + kSlackPpm) << test.family;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Tavix::Host
