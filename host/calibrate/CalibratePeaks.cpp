@@ -2,8 +2,11 @@
 #include "host/calibrate/CalibratePeaks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "host/calibrate/PeakReadAhead.h"
@@ -13,6 +16,31 @@
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
+namespace {
+
+/// The estimate of a file's peaks from its size and its first chunk is raised by one part in
+/// this many: the reading thread may be a chunk ahead, so the bytes read overstate the chunk's.
+constexpr std::uint64_t kEstimateMarginDivisor = 8;
+
+/// A source that counts the bytes read through it, for estimating how many peaks a file of known
+/// size holds. The count may be read from another thread than the reading one.
+class CountingSource final : public ByteSource {
+ public:
+  explicit CountingSource(ByteSource& source) : m_source(source) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    const std::size_t count = m_source.Read(buffer, capacity);
+    m_read.fetch_add(count, std::memory_order_relaxed);
+    return count;
+  }
+  std::uint64_t SizeHint() const override { return m_source.SizeHint(); }
+  std::uint64_t BytesRead() const { return m_read.load(std::memory_order_relaxed); }
+
+ private:
+  ByteSource& m_source;
+  std::atomic<std::uint64_t> m_read{0};
+};
+
+}  // namespace
 
 PeakCollector::PeakCollector(std::optional<std::vector<RawRange>> mergedRanges,
                              SortedRunConsumer* runConsumer)
@@ -42,6 +70,14 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
     m_runConsumer->Consume(near.data() + runStart, near.data() + near.size());
   }
   m_runs.AddRun(near, runStart);
+}
+
+void PeakCollector::ReserveFor(std::size_t count) {
+  try {
+    m_peaks.raws.reserve(count);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
 }
 
 CollectedPeaks PeakCollector::Finish() && {
@@ -78,8 +114,20 @@ CollectedPeaks ReadCalibratePeaks(const std::string& path,
       }
       return std::move(collector).Finish();
     }
-    ReadPeaksAhead(input, file.Name(), chunkPeaks,
-                   [&collector](const std::vector<Peak>& chunk) { collector.Add(chunk); });
+    CountingSource counted(input);
+    const std::uint64_t size = counted.SizeHint();
+    bool reserved = false;
+    ReadPeaksAhead(counted, file.Name(), chunkPeaks, [&](const std::vector<Peak>& chunk) {
+      collector.Add(chunk);
+      const std::uint64_t read = counted.BytesRead();
+      if (reserved || size == 0 || read == 0 || read >= size) return;
+      // The flight times get room for the whole file at once, not copied while they grow.
+      reserved = true;
+      const auto estimate = static_cast<double>(collector.Count()) * static_cast<double>(size) /
+                            static_cast<double>(read);
+      collector.ReserveFor(static_cast<std::size_t>(
+          estimate + estimate / static_cast<double>(kEstimateMarginDivisor)));
+    });
     return std::move(collector).Finish();
   } catch (const std::bad_alloc&) {
     // What was gathered is given back before the message is made.

@@ -60,6 +60,11 @@ class PeakCollector {
   PeakCollector& operator=(const PeakCollector&) = delete;
 
   void Add(const std::vector<Peak>& chunk);
+  /// The peaks added so far.
+  std::size_t Count() const { return m_peaks.raws.size(); }
+  /// Room for `count` peaks, if there is memory for it (a hint: without, the peaks grow as they
+  /// would).
+  void ReserveFor(std::size_t count);
   CollectedPeaks Finish() &&;
 
  private:
