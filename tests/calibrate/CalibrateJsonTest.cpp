@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "calibrate/CalibrateTestSupport.h"
+
 namespace Tavix::Host {
 namespace {
 
@@ -118,34 +120,7 @@ TEST(CalibrateJsonTest, TheObjectHoldsItsFieldsInTheirOrder) {
   const Json object = Json::parse(FormatCalibrateJson(SampleResult(), {"a warning"}));
   std::vector<std::string> keys;
   for (const auto& field : object.items()) keys.push_back(field.key());
-  const std::vector<std::string> expected = {"peaks",
-                                             "peakCount",
-                                             "calibrants",
-                                             "model",
-                                             "modelChoice",
-                                             "fit",
-                                             "fitChoice",
-                                             "startingConstants",
-                                             "constants",
-                                             "outlierRejection",
-                                             "matching",
-                                             "table",
-                                             "used",
-                                             "excluded",
-                                             "unmatched",
-                                             "ambiguous",
-                                             "before",
-                                             "after",
-                                             "leaveOneOutPpm",
-                                             "leaveOneOutEndsPpm",
-                                             "interiorBeforePpm",
-                                             "fitSpreadPpm",
-                                             "duplicates",
-                                             "nonPhysicalPeaks",
-                                             "refused",
-                                             "warnings",
-                                             "chain"};
-  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(keys, Testing::CalibrateJsonFieldOrder());
   std::vector<std::string> calibrantKeys;
   for (const auto& field : object["table"][0].items()) calibrantKeys.push_back(field.key());
   const std::vector<std::string> expectedCalibrantKeys = {

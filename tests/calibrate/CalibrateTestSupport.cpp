@@ -46,6 +46,37 @@ std::vector<CalibrationPoint> PointsOf(const std::vector<double>& raws,
   return points;
 }
 
+const std::vector<std::string>& CalibrateJsonFieldOrder() {
+  static const std::vector<std::string> fields = {"peaks",
+                                                  "peakCount",
+                                                  "calibrants",
+                                                  "model",
+                                                  "modelChoice",
+                                                  "fit",
+                                                  "fitChoice",
+                                                  "startingConstants",
+                                                  "constants",
+                                                  "outlierRejection",
+                                                  "matching",
+                                                  "table",
+                                                  "used",
+                                                  "excluded",
+                                                  "unmatched",
+                                                  "ambiguous",
+                                                  "before",
+                                                  "after",
+                                                  "leaveOneOutPpm",
+                                                  "leaveOneOutEndsPpm",
+                                                  "interiorBeforePpm",
+                                                  "fitSpreadPpm",
+                                                  "duplicates",
+                                                  "nonPhysicalPeaks",
+                                                  "refused",
+                                                  "warnings",
+                                                  "chain"};
+  return fields;
+}
+
 std::vector<CalibrationPoint> AcquisitionPoints(
     TimeLawModel model, std::size_t count,
     const std::vector<std::pair<std::size_t, double>>& offsetsPpm, std::uint64_t seed) {

@@ -52,6 +52,9 @@ struct TrickyPeaks {
 };
 TrickyPeaks MakeTrickyPeaks(CalibrationUnderFit& start, double windowPpm, double sortHalfWidthPpm);
 
+/// The fields of calibrate's JSON object, in the order it writes them.
+const std::vector<std::string>& CalibrateJsonFieldOrder();
+
 /// A peaks file ("raw" then one flight time per line, shortest round-trip form) of `raws`.
 std::string PeaksFileText(const std::vector<double>& raws);
 
