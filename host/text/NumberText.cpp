@@ -670,6 +670,13 @@ char* PutFixedBefore(char* end, double value, int decimals) {
   return first;
 }
 
+char* PutEightDigits(char* out, std::uint32_t value) {
+  assert(value < kHundredMillion && "eight digits hold the value");
+  const std::uint64_t text = EightDigitLanes(value) + kAsciiZeros;
+  std::memcpy(out, &text, sizeof text);
+  return out + sizeof text;
+}
+
 std::string FormatFixed(double value, int decimals) {
   NumberTextBuffer buffer;
   return std::string(FormatFixedInto(buffer, value, decimals));

@@ -549,6 +549,35 @@ TEST(NumberTextTest, FixedFormPutBeforeAnEndIsFormatFixedIntoAndLeavesWhatFollow
   }
 }
 
+TEST(NumberTextTest, EightDigitsAreWrittenWithTheirLeadingZerosAndNothingElse) {
+  struct TestCase {
+    std::uint32_t value;  // below 10^8
+    const char* text;     // its eight digits
+  };
+  const TestCase kCases[] = {
+      {0, "00000000"},        {7, "00000007"},        {10, "00000010"},
+      {99, "00000099"},       {10000, "00010000"},    {9999, "00009999"},
+      {12345678, "12345678"}, {10000000, "10000000"}, {99999999, "99999999"},
+      {90000001, "90000001"},
+  };
+  for (const TestCase& c : kCases) {
+    char buffer[10] = "xxxxxxxxx";
+    EXPECT_EQ(PutEightDigits(buffer, c.value), buffer + 8) << c.value;
+    EXPECT_EQ(std::string(buffer, 9), std::string(c.text) + "x") << c.value;
+  }
+  // Each digit in each of the eight places, the others zero.
+  for (std::uint32_t digit = 0; digit <= 9; ++digit) {
+    for (std::uint32_t power = 1; power <= 10000000; power *= 10) {
+      const std::uint32_t value = digit * power;
+      char buffer[8];
+      PutEightDigits(buffer, value);
+      char expected[9];
+      std::snprintf(expected, sizeof expected, "%08u", static_cast<unsigned>(value));
+      EXPECT_EQ(std::string(buffer, 8), expected);
+    }
+  }
+}
+
 TEST(NumberTextTest, QuoteForMessageEscapesAndShortens) {
   EXPECT_EQ(QuoteForMessage("abc"), "'abc'");
   EXPECT_EQ(QuoteForMessage(std::string("a\0b\n\xC3", 5)), "'a\\x00b\\x0A\\xC3'");
