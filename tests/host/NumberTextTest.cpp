@@ -509,7 +509,7 @@ TEST(NumberTextTest, FixedFormMarksValuesThatAreNotFinite) {
   }
 }
 
-TEST(NumberTextTest, FixedFormPutBeforeAnEndIsFormatFixedIntoAndLeavesWhatFollows) {
+TEST(NumberTextTest, FixedFormPutBeforeAnEndIsFormatFixedIntoAndWritesNothingElse) {
   // Values of every kind of fixed text: the quick form (with and without integer digits, long
   // integer parts), ties left to to_chars, scientific notation, markers.
   std::vector<double> values = {0.0,
@@ -532,19 +532,24 @@ TEST(NumberTextTest, FixedFormPutBeforeAnEndIsFormatFixedIntoAndLeavesWhatFollow
   for (int i = 0; i < 20000; ++i) {
     values.push_back((random() % 2 != 0 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
   }
-  constexpr char kAfter = '#';
+  // A table row is written in place, cell after cell: the bytes around the text, before it
+  // as well as after it, are another cell's.
+  constexpr char kOutside = '#';
   constexpr std::size_t kAfterRoom = 16;
   for (const double value : values) {
-    for (const int decimals : {0, 1, 3, 4, 6, 15, 17}) {
+    for (const int decimals : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 17}) {
       NumberTextBuffer expected;
       const std::string_view text = FormatFixedInto(expected, value, decimals);
       std::array<char, kNumberTextCapacity + kAfterRoom> room{};
+      room.fill(kOutside);
       char* const end = room.data() + kNumberTextCapacity;
-      std::fill(end, room.data() + room.size(), kAfter);
       const char* const first = PutFixedBefore(end, value, decimals);
       ASSERT_EQ(std::string_view(first, static_cast<std::size_t>(end - first)), text)
           << value << " with " << decimals << " decimals";
-      EXPECT_EQ(std::string_view(end, kAfterRoom), std::string(kAfterRoom, kAfter)) << value;
+      const auto before = static_cast<std::size_t>(first - room.data());
+      EXPECT_EQ(std::string_view(room.data(), before), std::string(before, kOutside))
+          << value << " with " << decimals << " decimals";
+      EXPECT_EQ(std::string_view(end, kAfterRoom), std::string(kAfterRoom, kOutside)) << value;
     }
   }
 }
