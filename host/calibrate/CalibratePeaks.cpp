@@ -18,6 +18,10 @@
 namespace Tavix::Host {
 namespace {
 
+/// The final sort of the near peaks deals them into this many buckets per peak over the span of
+/// their ranges: the ranges cover only part of the span, so a few peaks share a bucket.
+constexpr std::size_t kNearBucketsPerPeak = 2;
+
 /// The estimate of a file's peaks from its size and its first chunk is raised by one part in
 /// this many: the reading thread may be a chunk ahead, so the bytes read overstate the chunk's.
 constexpr std::uint64_t kEstimateMarginDivisor = 8;
@@ -43,7 +47,7 @@ class CountingSource final : public ByteSource {
 }  // namespace
 
 PeakCollector::PeakCollector(std::optional<std::vector<RawRange>> mergedRanges,
-                             SortedRunConsumer* runConsumer)
+                             NearPeaksConsumer* runConsumer)
     : m_runConsumer(runConsumer) {
   m_peaks.nearRanges = std::move(mergedRanges);
   if (m_peaks.nearRanges) m_membership.emplace(*m_peaks.nearRanges);
@@ -63,13 +67,9 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
       near.push_back(SortedPeaks::Entry{chunk[i].raw, base + i});
     }
   }
-  // The run is in input order: sorted by flight time alone, keeping that order among equal
-  // times, it is in SortedPeaks::Before order.
-  m_sorter.Sort(near, runStart, [](const SortedPeaks::Entry& e) { return e.raw; });
   if (m_runConsumer != nullptr && near.size() > runStart) {
     m_runConsumer->Consume(near.data() + runStart, near.data() + near.size());
   }
-  m_runs.AddRun(near, runStart);
 }
 
 void PeakCollector::ReserveFor(std::size_t count) {
@@ -81,7 +81,17 @@ void PeakCollector::ReserveFor(std::size_t count) {
 }
 
 CollectedPeaks PeakCollector::Finish() && {
-  m_runs.MergeAll(m_peaks.near);
+  std::vector<SortedPeaks::Entry>& near = m_peaks.near;
+  if (!near.empty()) {
+    // Every near peak lies inside the ranges, so between the first's low and the last's high.
+    const EvenBuckets buckets(m_peaks.nearRanges->front().low, m_peaks.nearRanges->back().high,
+                              kNearBucketsPerPeak * near.size());
+    BucketSort().Sort(
+        near, buckets.Count(), [&buckets](const SortedPeaks::Entry& e) { return buckets(e.raw); },
+        [](const SortedPeaks::Entry& a, const SortedPeaks::Entry& b) {
+          return SortedPeaks::Before(a, b);
+        });
+  }
   m_membership.reset();
   if (m_runConsumer != nullptr) m_runConsumer->Finish(m_peaks);
   return std::move(m_peaks);
@@ -89,7 +99,7 @@ CollectedPeaks PeakCollector::Finish() && {
 
 CollectedPeaks ReadCalibratePeaks(const std::string& path,
                                   std::optional<std::vector<RawRange>> nearRanges,
-                                  SortedRunConsumer* runConsumer, std::size_t chunkPeaks,
+                                  NearPeaksConsumer* runConsumer, std::size_t chunkPeaks,
                                   const MzmlPeakSelection& mzml) {
   InputFile file(path);
   PeekedSource input(file, kFormatSniffBytes);
