@@ -55,18 +55,25 @@ PeakCollector::PeakCollector(std::optional<std::vector<RawRange>> mergedRanges,
 
 void PeakCollector::Add(const std::vector<Peak>& chunk) {
   const std::size_t base = m_peaks.raws.size();
-  for (const Peak& peak : chunk) {
-    m_peaks.raws.push_back(peak.raw);
-    m_peaks.lines.Append(peak.line);
+  m_peaks.raws.resize(base + chunk.size());
+  double* const raws = m_peaks.raws.data() + base;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    raws[i] = chunk[i].raw;
+    m_peaks.lines.Append(chunk[i].line);
   }
   if (!m_membership) return;
+  // Every peak is written to the scratch and the count advanced only for a near one: whether a
+  // peak is near is as good as random (about one in ten in a dense list), and a branch on it
+  // would be mispredicted that often.
+  m_scratch.resize(chunk.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    m_scratch[kept] = SortedPeaks::Entry{chunk[i].raw, base + i};
+    kept += m_membership->Contains(chunk[i].raw) ? 1 : 0;
+  }
   std::vector<SortedPeaks::Entry>& near = m_peaks.near;
   const std::size_t runStart = near.size();
-  for (std::size_t i = 0; i < chunk.size(); ++i) {
-    if (m_membership->Contains(chunk[i].raw)) {
-      near.push_back(SortedPeaks::Entry{chunk[i].raw, base + i});
-    }
-  }
+  near.insert(near.end(), m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(kept));
   if (m_runConsumer != nullptr && near.size() > runStart) {
     m_runConsumer->Consume(near.data() + runStart, near.data() + near.size());
   }

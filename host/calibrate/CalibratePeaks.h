@@ -70,6 +70,7 @@ class PeakCollector {
   CollectedPeaks m_peaks;
   std::optional<RangeMembership> m_membership;  // refers to *m_peaks.nearRanges
   NearPeaksConsumer* m_runConsumer;
+  std::vector<SortedPeaks::Entry> m_scratch;  // a chunk's peaks, the near ones first
 };
 
 /// Reads the peaks file at `path` (or standard input for "-") with ReadPeaksAhead, gathering the

@@ -38,15 +38,11 @@ class RangeMembership {
     if (!(raw >= m_low && raw <= m_high) || m_kinds.empty()) return false;
     const auto bucket =
         std::min(static_cast<std::size_t>((raw - m_low) * m_scale), kRangeBuckets - 1);
-    switch (m_kinds[bucket]) {
-      case Kind::kOutside:
-        return false;
-      case Kind::kInside:
-        return true;
-      case Kind::kMixed:
-        break;
-    }
-    return Search(raw);
+    // Only the rare mixed bucket branches: the others give their answer as a value, so a
+    // caller can use it without a branch.
+    const Kind kind = m_kinds[bucket];
+    if (kind == Kind::kMixed) return Search(raw);
+    return kind == Kind::kInside;
   }
 
  private:

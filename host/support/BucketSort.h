@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Tavix::Host {
@@ -23,28 +25,49 @@ class BucketSort {
   template <class T, class BucketOf, class Less>
   void Sort(std::vector<T>& items, std::size_t bucketCount, BucketOf bucketOf, Less less) {
     if (items.size() < 2) return;
+    if (items.size() > std::numeric_limits<Count>::max()) {
+      std::sort(items.begin(), items.end(), less);
+      return;
+    }
     bucketCount = std::max<std::size_t>(bucketCount, 1);
-    // m_starts[b] is where bucket b begins; m_starts[bucketCount] is the end.
-    m_starts.assign(bucketCount + 1, 0);
-    for (const T& item : items) ++m_starts[bucketOf(item) + 1];
-    for (std::size_t b = 1; b <= bucketCount; ++b) m_starts[b] += m_starts[b - 1];
-    m_next.assign(m_starts.begin(), m_starts.end() - 1);
+    // Counted, then summed so that m_ends[b] is where bucket b begins; the scatter moves each
+    // to where bucket b ends, which is where bucket b + 1 begins.
+    m_ends.assign(bucketCount, 0);
+    for (const T& item : items) ++m_ends[bucketOf(item)];
+    Count begin = 0;
+    for (Count& end : m_ends) {
+      const Count size = end;
+      end = begin;
+      begin += size;
+    }
     std::vector<T> dealt(items.size());
-    for (const T& item : items) dealt[m_next[bucketOf(item)]++] = item;
+    for (const T& item : items) dealt[m_ends[bucketOf(item)]++] = item;
     items.swap(dealt);
-    for (std::size_t b = 0; b < bucketCount; ++b) {
-      const std::size_t first = m_starts[b];
-      const std::size_t last = m_starts[b + 1];
-      if (last - first > 1) {
-        std::sort(items.begin() + static_cast<std::ptrdiff_t>(first),
-                  items.begin() + static_cast<std::ptrdiff_t>(last), less);
+    // Buckets too large for insertion are sorted on their own; then one insertion pass over all
+    // sorts the rest. An item never moves past an item of an earlier bucket (the buckets are
+    // monotone, so `less` never puts it first), so each moves at most across its own bucket.
+    Count first = 0;
+    for (const Count last : m_ends) {
+      if (last - first > kInsertionSortMost) {
+        std::sort(items.begin() + first, items.begin() + last, less);
       }
+      first = last;
+    }
+    for (std::size_t next = 1; next < items.size(); ++next) {
+      if (!less(items[next], items[next - 1])) continue;
+      T item = items[next];
+      std::size_t place = next;
+      for (; place > 0 && less(item, items[place - 1]); --place) items[place] = items[place - 1];
+      items[place] = item;
     }
   }
 
  private:
-  std::vector<std::size_t> m_starts;
-  std::vector<std::size_t> m_next;
+  using Count = std::uint32_t;  // more items than this are sorted by std::sort alone
+  /// Buckets up to this size are sorted by insertion; larger ones by std::sort.
+  static constexpr Count kInsertionSortMost = 16;
+
+  std::vector<Count> m_ends;
 };
 
 /// The bucket of `value` among `bucketCount` equal buckets over [low, high] (values outside go
