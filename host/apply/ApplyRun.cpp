@@ -32,24 +32,30 @@ constexpr std::uint64_t kMassScaleInteger = 100000000;
 /// Masses from this on take the shortest form: their scaled value would pass 2^53, where the
 /// integer arithmetic below stops being exact.
 constexpr double kLargestFixedMass = 0x1p53 / kMassScale;
-constexpr std::uint64_t kDecimalBase = 10;
+static_assert(kMassDecimals == 8 && kMassScaleInteger == 100000000,
+              "the decimals are written as one word of 8 digits");
+
+/// std::llround of a value in [0, 2^53]: its integer part, plus one from a fraction of one half
+/// on. The fraction x - trunc(x) of a double is itself a double, so the test is exact, and the
+/// libm call is saved.
+std::uint64_t RoundHalfAway(double value) {
+  const auto whole = static_cast<std::uint64_t>(value);
+  constexpr double kHalf = 0.5;
+  return whole + (value - static_cast<double>(whole) >= kHalf ? 1U : 0U);
+}
 
 /// The m/z with kMassDecimals decimals: the mass times 10^8, rounded to an integer, written
-/// with the point put in. The product is rounded once before the integer rounding, so a mass
-/// within a few 1e-17 Da of a rounding midpoint may show the other neighbour in the last digit;
-/// the exact fixed form (to_chars) costs three times as much, for digits that lie far below
-/// any calibration's accuracy.
+/// with the point put in (the 8 decimals at once). The product is rounded once before the
+/// integer rounding, so a mass within a few 1e-17 Da of a rounding midpoint may show the other
+/// neighbour in the last digit; the exact fixed form (to_chars) costs three times as much, for
+/// digits that lie far below any calibration's accuracy.
 char* PutMass(char* out, double mass) {
   if (!(mass >= 0.0 && mass < kLargestFixedMass)) return PutNumber(out, mass);
-  const auto scaled = static_cast<std::uint64_t>(std::llround(mass * kMassScale));
-  out = std::to_chars(out, out + kShortestTextCapacity, scaled / kMassScaleInteger).ptr;
+  const std::uint64_t scaled = RoundHalfAway(mass * kMassScale);
+  const std::uint64_t whole = scaled / kMassScaleInteger;
+  out = std::to_chars(out, out + kShortestTextCapacity, whole).ptr;
   *out++ = '.';
-  std::uint64_t fraction = scaled % kMassScaleInteger;
-  for (int digit = kMassDecimals - 1; digit >= 0; --digit) {
-    out[digit] = static_cast<char>('0' + fraction % kDecimalBase);
-    fraction /= kDecimalBase;
-  }
-  return out + kMassDecimals;
+  return PutEightDigits(out, static_cast<std::uint32_t>(scaled - whole * kMassScaleInteger));
 }
 
 }  // namespace

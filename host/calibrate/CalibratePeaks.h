@@ -1,5 +1,5 @@
 // The peaks of a calibrate run, gathered as they are read: every flight time and line, and the
-// peaks near the calibrants already sorted, so that sorting them overlaps the reading.
+// peaks near the calibrants, sorted once at the end by dealing them into buckets.
 //
 //   PeakCollector collector(RangesNear(masses, calibration, halfWidthPpm), nullptr);
 //   ReadPeaksAhead(file, name, kCalibrateChunkPeaks,
@@ -17,8 +17,7 @@
 #include "host/calibrate/PeaksFile.h"
 #include "host/calibrate/RawRanges.h"
 #include "host/report/PointTable.h"
-#include "host/support/SortedRuns.h"
-#include "host/support/StableRadixSort.h"
+#include "host/support/BucketSort.h"
 
 namespace Tavix::Host {
 
@@ -37,25 +36,25 @@ struct CollectedPeaks {
   std::optional<OffsetVote> firstVote;
 };
 
-/// Work done on each chunk's near peaks, sorted, as they come: `first` to `last` is that chunk's
-/// run.
-class SortedRunConsumer {
+/// Work done on each chunk's near peaks as they come: `first` to `last` are that chunk's, in
+/// input order (not sorted).
+class NearPeaksConsumer {
  public:
-  virtual ~SortedRunConsumer() = default;
+  virtual ~NearPeaksConsumer() = default;
   virtual void Consume(const SortedPeaks::Entry* first, const SortedPeaks::Entry* last) = 0;
   /// What it worked out, into the finished peaks.
   virtual void Finish(CollectedPeaks& peaks) = 0;
 };
 
-/// Gathers peaks chunk by chunk. With ranges, each chunk's peaks inside them are sorted when the
-/// chunk comes, handed to `runConsumer` (when not null), and merged with the runs before
-/// (SortedRuns): the result is the sequence one sort of them all gives. One thread uses an
-/// object.
+/// Gathers peaks chunk by chunk. With ranges, each chunk's peaks inside them are kept and handed
+/// to `runConsumer` (when not null), and Finish sorts them all (BucketSort over the ranges'
+/// span): the result is the sequence any sort of them in SortedPeaks::Before order gives. One
+/// thread uses an object.
 class PeakCollector {
  public:
   /// Keeps every peak and sorts those inside `mergedRanges` (disjoint and ascending), or none
   /// without them. `runConsumer` must outlive the object.
-  PeakCollector(std::optional<std::vector<RawRange>> mergedRanges, SortedRunConsumer* runConsumer);
+  PeakCollector(std::optional<std::vector<RawRange>> mergedRanges, NearPeaksConsumer* runConsumer);
   PeakCollector(const PeakCollector&) = delete;
   PeakCollector& operator=(const PeakCollector&) = delete;
 
@@ -70,9 +69,8 @@ class PeakCollector {
  private:
   CollectedPeaks m_peaks;
   std::optional<RangeMembership> m_membership;  // refers to *m_peaks.nearRanges
-  SortedRunConsumer* m_runConsumer;
-  SortedRuns<SortedPeaks::Entry, &SortedPeaks::Before> m_runs;
-  StableRadixSort m_sorter;
+  NearPeaksConsumer* m_runConsumer;
+  std::vector<SortedPeaks::Entry> m_scratch;  // a chunk's peaks, the near ones first
 };
 
 /// Reads the peaks file at `path` (or standard input for "-") with ReadPeaksAhead, gathering the
@@ -82,7 +80,7 @@ class PeakCollector {
 /// Running out of memory is the DataError "<file>: out of memory while reading the peaks".
 CollectedPeaks ReadCalibratePeaks(const std::string& path,
                                   std::optional<std::vector<RawRange>> nearRanges,
-                                  SortedRunConsumer* runConsumer,
+                                  NearPeaksConsumer* runConsumer,
                                   std::size_t chunkPeaks = kCalibrateChunkPeaks,
                                   const MzmlPeakSelection& mzml = MzmlPeakSelection());
 

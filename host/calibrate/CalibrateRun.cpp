@@ -154,7 +154,7 @@ CalibrateReadAhead::CalibrateReadAhead(const CalibrateRequest& request,
 
 CalibrateReadAhead::~CalibrateReadAhead() = default;
 
-SortedRunConsumer* CalibrateReadAhead::RunConsumer() const { return m_vote.get(); }
+NearPeaksConsumer* CalibrateReadAhead::RunConsumer() const { return m_vote.get(); }
 
 const char* StatusName(CalibrantResult::Status status) {
   switch (status) {

@@ -203,15 +203,15 @@ class CalibrateReadAhead {
   ~CalibrateReadAhead();
 
   const std::optional<std::vector<RawRange>>& NearRanges() const { return m_nearRanges; }
-  /// The vote's work on the sorted runs, for ReadCalibratePeaks (which runs it on its calling
-  /// thread, the one that uses the components here); null when nothing was prepared.
-  SortedRunConsumer* RunConsumer() const;
+  /// The vote's work on each chunk's near peaks, for ReadCalibratePeaks (which runs it on its
+  /// calling thread, the one that uses the components here); null when nothing was prepared.
+  NearPeaksConsumer* RunConsumer() const;
 
  private:
   std::vector<double> m_masses;
   std::optional<FittedChain> m_calibration;
   std::optional<std::vector<RawRange>> m_nearRanges;
-  std::unique_ptr<SortedRunConsumer> m_vote;
+  std::unique_ptr<NearPeaksConsumer> m_vote;
 };
 
 /// "used", "excluded", "unmatched".

@@ -58,7 +58,27 @@ struct TableLayout {
   std::array<std::size_t, kColumnCount> cellEnds{};  // where each cell ends in a row
   std::size_t rowBound = 0;  // bytes a row can take at most, whatever the widths
   bool hasNonFinite = false;
+  // Magnitudes below which a cell's text is sure to fit between the row's start and the cell's
+  // end, so that it can be written in place (PutRow); 0 for none.
+  std::array<double, kColumnCount> inPlaceBelow{};
 };
+
+/// The most integer digits a cell is written in place with: from 10^15 on the fixed form gives
+/// way to scientific notation (kLargestFixedMagnitude).
+constexpr int kMostInPlaceDigits = 15;
+
+// Below 10^k the fixed form has at most k + 1 integer digits (rounding can carry into one more),
+// so a text with a sign, a point and `decimals` decimals takes at most k + 3 + decimals bytes
+// (k + 2 without decimals); the largest k that fits in `room` bytes gives the bound.
+double InPlaceBound(std::size_t room, int decimals) {
+  const int fixed = decimals > 0 ? decimals + 3 : 2;
+  const int digits = std::min(static_cast<int>(room) - fixed, kMostInPlaceDigits);
+  if (digits < 1) return 0.0;
+  constexpr double kTen = 10.0;
+  double bound = 1.0;
+  for (int i = 0; i < digits; ++i) bound *= kTen;  // exact: powers of ten up to 10^22 are doubles
+  return bound;
+}
 
 // A column is as wide as its longest cell. The fixed form's length grows with the magnitude
 // among values of one sign bit (to_chars rounds exactly, so a larger magnitude never rounds to
@@ -120,6 +140,7 @@ TableLayout MeasureTable(const PointTable& points) {
     layout.hasNonFinite = layout.hasNonFinite || measures[c].hasNonFinite;
     layout.rowBound += std::max(layout.widths[c], kLongestCell);
     layout.cellEnds[c] = (c > 0 ? layout.cellEnds[c - 1] : 0) + SpacesBefore(c) + layout.widths[c];
+    layout.inPlaceBelow[c] = InPlaceBound(layout.cellEnds[c], kColumns[c].decimals);
   }
   return layout;
 }
@@ -158,8 +179,8 @@ constexpr std::string_view kNoSign;
 // spaces after it land on spaces, or under the next cell); a longer text is copied as long as it
 // is. Should a cell be wider than its column after all, the row is written again cell after
 // cell, each as wide as its text needs, as a table of such widths is laid out.
-void PutRow(const PointTable& points, std::size_t index, const TableLayout& layout,
-            BufferedOutput& output) {
+void PutRowByCells(const PointTable& points, std::size_t index, const TableLayout& layout,
+                   BufferedOutput& output) {
   char cell[kNumberTextCapacity + kSpaceRun];
   char* const cellText = cell + kNumberTextCapacity;  // the text ends here, spaces follow
   std::memcpy(cellText, kSpaces, kSpaceRun);
@@ -195,6 +216,37 @@ void PutRow(const PointTable& points, std::size_t index, const TableLayout& layo
   }
   *out++ = '\n';
   output.Commit(out);
+}
+
+// The usual row: the row is filled with spaces, then each number is written in place, ending
+// where its cell ends (PutFixedBefore writes nothing but the text), so the row is written once
+// and never read back: a cell made in a buffer of its own and copied waits at the copy for the
+// bytes just stored. Only a value below its column's inPlaceBelow is written so, which keeps the
+// text within the row however wide it is. A row with another value, or with a cell wider than its
+// column (its text then ran into the cells before it, which are written after it), is written
+// again by PutRowByCells.
+void PutRow(const PointTable& points, std::size_t index, const TableLayout& layout,
+            BufferedOutput& output) {
+  char* const row = output.Reserve(layout.rowBound);
+  const std::size_t rowLength = layout.cellEnds[kColumnCount - 1];
+  PutSpaces(row, rowLength);
+  for (std::size_t c = kColumnCount; c-- > 0;) {
+    const Column& column = kColumns[c];
+    const double value = (points.*column.values)[index];
+    if (!(std::fabs(value) < layout.inPlaceBelow[c])) {
+      PutRowByCells(points, index, layout, output);
+      return;
+    }
+    char* const end = row + layout.cellEnds[c];
+    char* first = PutFixedBefore(end, value, column.decimals);
+    if (HasPlusSign(column, value)) *--first = '+';
+    if (static_cast<std::size_t>(end - first) > layout.widths[c]) {
+      PutRowByCells(points, index, layout, output);
+      return;
+    }
+  }
+  row[rowLength] = '\n';
+  output.Commit(row + rowLength + 1);
 }
 
 // The rows are independent once the widths are known, so a long table is formatted in chunks

@@ -2,6 +2,7 @@
 #include "host/text/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "host/text/ParsePowersOfFive.h"
 #include "host/text/ShortestPowersOfTen.h"
@@ -116,16 +118,67 @@ char* PutLongIntegerBefore(char* end, std::uint64_t value) {
   return PutIntegerBefore(end - sizeof text, upper);
 }
 
+/// 10^decimals as an integer, for the divisions by a constant below.
+constexpr std::uint64_t IntegerPowerOfTen(int decimals) {
+  std::uint64_t power = 1;
+  for (int i = 0; i < decimals; ++i) power *= kDigitBase;
+  return power;
+}
+
+/// The digits of `rounded` with a point before its last kDecimals (none for 0), written so that
+/// they end before `end`: the decimals first, leading zeros included, then the integer part (at
+/// least "0"). Only the text's bytes are written, each once, so a caller may copy the text right
+/// away or write it where it stays (a load of bytes just stored one by one and moved would wait
+/// for the stores).
+/// Writes exactly kDigits digits of `value` (< 10^kDigits), leading zeros included, so that they
+/// end before `end`, and nothing else; up to 8 of them from one word of digit lanes.
+template <int kDigits>
+char* PutDecimalsBefore(char* end, std::uint64_t value) {
+  constexpr int kLanes = 8;
+  if constexpr (kDigits <= kLanes) {
+    constexpr int kByte = 8;
+    const std::uint64_t text = (EightDigitLanes(static_cast<std::uint32_t>(value)) + kAsciiZeros) >>
+                               (kByte * (kLanes - kDigits));
+    std::memcpy(end - kDigits, &text, kDigits);
+    return end - kDigits;
+  } else {
+    return PutDigitsBefore(end, value, kDigits);
+  }
+}
+
+template <int kDecimals>
+char* PutScaledBefore(char* end, std::uint64_t rounded) {
+  if constexpr (kDecimals == 0) {
+    return PutLongIntegerBefore(end, rounded);
+  } else {
+    constexpr std::uint64_t kUnit = IntegerPowerOfTen(kDecimals);  // a division by a constant
+    const std::uint64_t whole = rounded / kUnit;
+    char* const point = PutDecimalsBefore<kDecimals>(end, rounded - whole * kUnit) - 1;
+    *point = '.';
+    return PutLongIntegerBefore(point, whole);
+  }
+}
+
+using ScaledWriter = char* (*)(char*, std::uint64_t);
+
+template <std::size_t... kDecimals>
+constexpr std::array<ScaledWriter, sizeof...(kDecimals)> MakeScaledWriters(
+    std::index_sequence<kDecimals...>) {
+  return {&PutScaledBefore<static_cast<int>(kDecimals)>...};
+}
+
+/// PutScaledBefore for each decimal count of the quick form.
+constexpr std::array<ScaledWriter, kMaxQuickDecimals + 1> kScaledWriters =
+    MakeScaledWriters(std::make_index_sequence<kMaxQuickDecimals + 1>());
+
 // The fixed form in the common case, without to_chars's exact long arithmetic, which costs far
 // more than the number it prints. s = |value|·10^decimals is the exact product P rounded once.
 // Rounding is monotonic and the midpoint k + 0.5 between the integers around s is a double, so
 // s lies on the same side of it as P, or on it. Off it, P rounds to the same integer as s, and
 // that integer's digits with the point put in are exactly what to_chars writes (its rounding is
 // exact). On it, and for larger s, returns null: to_chars decides, ties included. Otherwise the
-// text ends right before `end`, and where it starts is returned; of the kQuickFixedRoom bytes
-// before `end` the ones before the text may be written as well.
-constexpr std::size_t kQuickFixedRoom = kMaxQuickDecimals + 2 * sizeof(std::uint64_t) + 1;
-static_assert(kQuickFixedRoom <= kNumberTextCapacity, "the fixed form's buffers hold its room");
+// text ends right before `end`, and where it starts is returned; nothing but the text is
+// written.
 char* QuickFixedBefore(char* end, double value, int decimals) {
   if (decimals < 0 || decimals > kMaxQuickDecimals) return nullptr;
   const double scaled = std::fabs(value) * kPowersOfTen[decimals];
@@ -135,27 +188,8 @@ char* QuickFixedBefore(char* end, double value, int decimals) {
   const double fraction = scaled - static_cast<double>(whole);  // exact: see above
   if (fraction == 0.5) return nullptr;
   const std::uint64_t rounded = whole + (fraction > 0.5 ? 1U : 0U);
-
-  // The rounded integer's digits from the last one back (at least one before the point, "0"
-  // included), then its integer digits moved one place to the front and the point put in, and
-  // the sign, "-0.000" included, as to_chars writes them. No division by the variable power of
-  // ten: the digits go two at a time by divisions by the constant 100.
-  char* first = PutLongIntegerBefore(end, rounded);
-  char* const point = end - decimals;
-  while (first >= point) *--first = '0';
-  if (decimals > 0) {
-    // The integer digits (at most 16: rounded <= 2^52) one place to the front, as the 16 bytes
-    // before the point in two words; what they take along from before the digits is room the
-    // caller leaves there (kQuickFixedRoom), never part of the text.
-    std::uint64_t upper = 0;
-    std::uint64_t lower = 0;
-    std::memcpy(&upper, point - sizeof upper, sizeof upper);
-    std::memcpy(&lower, point - 2 * sizeof lower, sizeof lower);
-    std::memcpy(point - 1 - sizeof upper, &upper, sizeof upper);
-    std::memcpy(point - 1 - 2 * sizeof lower, &lower, sizeof lower);
-    point[-1] = '.';
-    --first;
-  }
+  // The digits and the point, then the sign, "-0.000" included, as to_chars writes them.
+  char* first = kScaledWriters[static_cast<std::size_t>(decimals)](end, rounded);
   if (std::signbit(value)) *--first = '-';
   return first;
 }
@@ -668,6 +702,13 @@ char* PutFixedBefore(char* end, double value, int decimals) {
   char* const first = end - text.size();
   std::memcpy(first, text.data(), text.size());
   return first;
+}
+
+char* PutEightDigits(char* out, std::uint32_t value) {
+  assert(value < kHundredMillion && "eight digits hold the value");
+  const std::uint64_t text = EightDigitLanes(value) + kAsciiZeros;
+  std::memcpy(out, &text, sizeof text);
+  return out + sizeof text;
 }
 
 std::string FormatFixed(double value, int decimals) {

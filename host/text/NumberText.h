@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -64,9 +65,13 @@ using NumberTextBuffer = std::array<char, kNumberTextCapacity>;
 std::string_view FormatFixedInto(NumberTextBuffer& buffer, double value, int decimals);
 
 /// Writes FormatFixedInto's text so that it ends right before `end`, and returns where it
-/// starts. The kNumberTextCapacity bytes before `end` must be writable: those before the text
-/// may be written too. For a table cell made in a buffer of its own and copied in place.
+/// starts; nothing but the text is written (at most kNumberTextCapacity bytes before `end`).
+/// For a table cell written where it stays.
 char* PutFixedBefore(char* end, double value, int decimals);
+
+/// Writes the 8 decimal digits of `value` (< 10^8), leading zeros included, at `out` with one
+/// 8-byte store, and returns out + 8: the fixed decimals of a number already scaled and rounded.
+char* PutEightDigits(char* out, std::uint32_t value);
 
 /// `value` in scientific notation with `significantDigits` digits.
 std::string FormatScientific(double value, int significantDigits);

@@ -2,7 +2,9 @@
 // empty m/z, chunks, the HPC correction, and its errors.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,8 +16,10 @@
 #include "host/HostTestSupport.h"
 #include "host/ReferenceCalibration.h"
 #include "host/apply/ApplyRun.h"
+#include "host/io/ByteSource.h"
 #include "host/support/Failures.h"
 #include "host/text/NumberText.h"
+#include "support/FakeChain.h"
 
 namespace Tavix::Host {
 namespace {
@@ -78,6 +82,47 @@ TEST(ApplyCommandTest, WritesEveryPeakInFileOrderWithItsMass) {
     const double expected = static_cast<double>(Testing::ReferenceMass(kConstants, raws[i]));
     EXPECT_NEAR(Number(rows[i].second), expected, kMassTolerance) << i;
     EXPECT_EQ(rows[i].second.size() - rows[i].second.find('.'), 9U) << "8 decimals";
+  }
+}
+
+/// The m/z text apply has always written for a mass in [0, 2^53 / 10^8): the mass times 10^8
+/// rounded half away from zero by std::llround, the integer part, a point and 8 decimals.
+std::string LlroundMassText(double mass) {
+  const auto scaled = static_cast<std::uint64_t>(std::llround(mass * 1e8));
+  char text[32];
+  char* end = std::to_chars(text, text + sizeof text, scaled / 100000000U).ptr;
+  *end++ = '.';
+  std::uint64_t fraction = scaled % 100000000U;
+  for (int digit = 7; digit >= 0; --digit, fraction /= 10) {
+    end[digit] = static_cast<char>('0' + fraction % 10);
+  }
+  return std::string(text, end + 8);
+}
+
+TEST(ApplyCommandTest, MassesAreRoundedHalfAwayFromZeroToEightDecimals) {
+  // Through an identity chain the m/z is the raw value itself, so each case is a mass as written.
+  const std::vector<double> masses = {
+      // No decimals, one, all eight, leading zeros in the decimals.
+      0.0, 1.0, 100.5, 1234.56789012, 0.00000001, 3000.00000009, 0.01,
+      // Products that land on or next to a midpoint k + 0.5 after scaling: llround takes them
+      // up, and one ulp below must not.
+      0.000000005, 0.000000015, 2.000000025, 0.49999999999999994, 0.5, 1.5e-8, 1e-9,
+      std::nextafter(0.000000005, 0.0), std::nextafter(0.000000005, 1.0),
+      // Carries through all decimals into the integer part.
+      0.999999995, 99.999999996, 1e-300,
+      // Up to the largest mass written this way (2^53 / 10^8 = 90071992.54740992).
+      90071992.5, 90071992.54740991, 12345678.123456785};
+  const TransformatorPtr chain = Tavix::Testing::AsTransformator(
+      Tavix::Testing::MakeFake<Tavix::Testing::FakeTransformator>());
+  std::string text = "raw\n";
+  for (const double mass : masses) text += FormatShortest(mass) + "\n";
+  TextByteSource peaks(text);
+  std::ostringstream out;
+  WriteCalibratedPeaks(peaks, "peaks.csv", chain, out);
+  const auto rows = Rows(out.str());
+  ASSERT_EQ(rows.size(), masses.size());
+  for (std::size_t i = 0; i < masses.size(); ++i) {
+    EXPECT_EQ(rows[i].second, LlroundMassText(masses[i])) << FormatShortest(masses[i]);
   }
 }
 

@@ -509,7 +509,7 @@ TEST(NumberTextTest, FixedFormMarksValuesThatAreNotFinite) {
   }
 }
 
-TEST(NumberTextTest, FixedFormPutBeforeAnEndIsFormatFixedIntoAndLeavesWhatFollows) {
+TEST(NumberTextTest, FixedFormPutBeforeAnEndIsFormatFixedIntoAndWritesNothingElse) {
   // Values of every kind of fixed text: the quick form (with and without integer digits, long
   // integer parts), ties left to to_chars, scientific notation, markers.
   std::vector<double> values = {0.0,
@@ -532,19 +532,53 @@ TEST(NumberTextTest, FixedFormPutBeforeAnEndIsFormatFixedIntoAndLeavesWhatFollow
   for (int i = 0; i < 20000; ++i) {
     values.push_back((random() % 2 != 0 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
   }
-  constexpr char kAfter = '#';
+  // A table row is written in place, cell after cell: the bytes around the text, before it
+  // as well as after it, are another cell's.
+  constexpr char kOutside = '#';
   constexpr std::size_t kAfterRoom = 16;
   for (const double value : values) {
-    for (const int decimals : {0, 1, 3, 4, 6, 15, 17}) {
+    for (const int decimals : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 17}) {
       NumberTextBuffer expected;
       const std::string_view text = FormatFixedInto(expected, value, decimals);
       std::array<char, kNumberTextCapacity + kAfterRoom> room{};
+      room.fill(kOutside);
       char* const end = room.data() + kNumberTextCapacity;
-      std::fill(end, room.data() + room.size(), kAfter);
       const char* const first = PutFixedBefore(end, value, decimals);
       ASSERT_EQ(std::string_view(first, static_cast<std::size_t>(end - first)), text)
           << value << " with " << decimals << " decimals";
-      EXPECT_EQ(std::string_view(end, kAfterRoom), std::string(kAfterRoom, kAfter)) << value;
+      const auto before = static_cast<std::size_t>(first - room.data());
+      EXPECT_EQ(std::string_view(room.data(), before), std::string(before, kOutside))
+          << value << " with " << decimals << " decimals";
+      EXPECT_EQ(std::string_view(end, kAfterRoom), std::string(kAfterRoom, kOutside)) << value;
+    }
+  }
+}
+
+TEST(NumberTextTest, EightDigitsAreWrittenWithTheirLeadingZerosAndNothingElse) {
+  struct TestCase {
+    std::uint32_t value;  // below 10^8
+    const char* text;     // its eight digits
+  };
+  const TestCase kCases[] = {
+      {0, "00000000"},        {7, "00000007"},        {10, "00000010"},
+      {99, "00000099"},       {10000, "00010000"},    {9999, "00009999"},
+      {12345678, "12345678"}, {10000000, "10000000"}, {99999999, "99999999"},
+      {90000001, "90000001"},
+  };
+  for (const TestCase& c : kCases) {
+    char buffer[10] = "xxxxxxxxx";
+    EXPECT_EQ(PutEightDigits(buffer, c.value), buffer + 8) << c.value;
+    EXPECT_EQ(std::string(buffer, 9), std::string(c.text) + "x") << c.value;
+  }
+  // Each digit in each of the eight places, the others zero.
+  for (std::uint32_t digit = 0; digit <= 9; ++digit) {
+    for (std::uint32_t power = 1; power <= 10000000; power *= 10) {
+      const std::uint32_t value = digit * power;
+      char buffer[8];
+      PutEightDigits(buffer, value);
+      char expected[9];
+      std::snprintf(expected, sizeof expected, "%08u", static_cast<unsigned>(value));
+      EXPECT_EQ(std::string(buffer, 8), expected);
     }
   }
 }

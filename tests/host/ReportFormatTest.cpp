@@ -17,6 +17,7 @@
 #include "host/report/ReportText.h"
 #include "host/report/ReportWarnings.h"
 #include "host/text/NumberText.h"
+#include "host/text/ReportLayout.h"
 
 namespace Tavix::Host {
 namespace {
@@ -379,6 +380,40 @@ TEST(ReportFormatTest, TextTableColumnsAreAsWideAsTheirWidestCell) {
           << test.what << ", column " << c << " is wider than its widest cell:\n"
           << lines[0] << "\n"
           << lines[1];
+    }
+  }
+}
+
+TEST(ReportFormatTest, EveryTableCellIsTheFixedFormOfItsValue) {
+  // Rows of usual values are written in place; rows with a value past what is sure to fit
+  // before its cell's end (not finite, scientific, or larger than the first column leaves room
+  // for) are written cell by cell. Both kinds, next to each other, and signs, carries, negative
+  // zero and errors that round to zero.
+  const PointTable points = {
+      {15102.0228056, 100.0, 100.000304, 3.04, 1},
+      {99999.99996, 2999.9999995, -0.0, -0.0004, 2},
+      {1e20, 1.0, 1.0, 1.0, 3},
+      {0.00004, 1e-300, 123456789012.5, 0.0004, 4},
+      {kNaN, 1.0, -kInfinity, 123456789.4, 5},
+      {-15102.0228, 0.5, 99.9999995, -2.0005, 6},
+      {999999999999999.9, 3.0, 1.0, -1e14, 7},
+      {42.0, 42.0, 42.0, 42.0, 8},
+  };
+  CalibrationReport report = SampleReport();
+  report.points = points;
+  const std::vector<std::string> lines = TableLines(FormatReportText(report));
+  ASSERT_EQ(lines.size(), points.size() + 1);
+  const int decimals[] = {kRawDecimals, kMassDecimals, kMassDecimals, kPpmDecimals};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointResult point = points[i];
+    const double values[] = {point.raw, point.referenceMass, point.mass, point.errorPpm};
+    const auto tokens = Tokens(lines[i + 1]);
+    ASSERT_EQ(tokens.size(), 4U) << lines[i + 1];
+    for (std::size_t c = 0; c < 4; ++c) {
+      const bool plus = c == 3 && values[c] > 0.0 && std::isfinite(values[c]);
+      const std::string expected = (plus ? "+" : "") + FormatFixed(values[c], decimals[c]);
+      EXPECT_EQ(lines[i + 1].substr(tokens[c].first, tokens[c].second - tokens[c].first), expected)
+          << "row " << i << ", column " << c << ": " << lines[i + 1];
     }
   }
 }
