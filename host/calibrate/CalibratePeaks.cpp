@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -49,6 +50,8 @@ class CountingSource final : public ByteSource {
 PeakCollector::PeakCollector(std::optional<std::vector<RawRange>> mergedRanges,
                              NearPeaksConsumer* runConsumer)
     : m_runConsumer(runConsumer) {
+  m_peaks.lowestRaw = std::numeric_limits<double>::infinity();
+  m_peaks.highestRaw = -std::numeric_limits<double>::infinity();
   m_peaks.nearRanges = std::move(mergedRanges);
   if (m_peaks.nearRanges) m_membership.emplace(*m_peaks.nearRanges);
 }
@@ -57,10 +60,16 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
   const std::size_t base = m_peaks.raws.size();
   m_peaks.raws.resize(base + chunk.size());
   double* const raws = m_peaks.raws.data() + base;
+  double lowest = m_peaks.lowestRaw;
+  double highest = m_peaks.highestRaw;
   for (std::size_t i = 0; i < chunk.size(); ++i) {
     raws[i] = chunk[i].raw;
+    lowest = std::min(lowest, chunk[i].raw);
+    highest = std::max(highest, chunk[i].raw);
     m_peaks.lines.Append(chunk[i].line);
   }
+  m_peaks.lowestRaw = lowest;
+  m_peaks.highestRaw = highest;
   if (!m_membership) return;
   // Every peak is written to the scratch and the count advanced only for a near one: whether a
   // peak is near is as good as random (about one in ten in a dense list), and a branch on it
@@ -82,6 +91,12 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
 void PeakCollector::ReserveFor(std::size_t count) {
   try {
     m_peaks.raws.reserve(count);
+    if (!m_membership || m_peaks.raws.empty()) return;
+    const auto near = static_cast<std::size_t>(static_cast<double>(m_peaks.near.size()) *
+                                               static_cast<double>(count) /
+                                               static_cast<double>(m_peaks.raws.size()));
+    m_peaks.near.reserve(near);
+    if (m_runConsumer != nullptr) m_runConsumer->ReserveFor(near);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

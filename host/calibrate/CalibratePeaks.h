@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ inline constexpr std::size_t kCalibrateChunkPeaks = 64 * 1024;
 struct CollectedPeaks {
   std::vector<double> raws;  // flight times, in file order
   PointLines lines;          // the file line of each, as runs of consecutive lines
+  /// Bounds of `raws` that PeakCollector finds on the way (so that a check of every flight time
+  /// against a range can be spared); -inf and +inf, which bound anything, when not known.
+  double lowestRaw = -std::numeric_limits<double>::infinity();
+  double highestRaw = std::numeric_limits<double>::infinity();
   /// When set, `near` holds exactly the peaks inside these merged ranges, in SortedPeaks::Before
   /// order; when not, nothing is sorted yet.
   std::optional<std::vector<RawRange>> nearRanges;
@@ -42,6 +47,9 @@ class NearPeaksConsumer {
  public:
   virtual ~NearPeaksConsumer() = default;
   virtual void Consume(const SortedPeaks::Entry* first, const SortedPeaks::Entry* last) = 0;
+  /// A hint: about `count` near peaks will have come in all, so memory for what they give can be
+  /// taken at once. It may throw std::bad_alloc.
+  virtual void ReserveFor(std::size_t count) = 0;
   /// What it worked out, into the finished peaks.
   virtual void Finish(CollectedPeaks& peaks) = 0;
 };
@@ -61,8 +69,9 @@ class PeakCollector {
   void Add(const std::vector<Peak>& chunk);
   /// The peaks added so far.
   std::size_t Count() const { return m_peaks.raws.size(); }
-  /// Room for `count` peaks, if there is memory for it (a hint: without, the peaks grow as they
-  /// would).
+  /// Room for `count` peaks, and for as many near peaks as the peaks so far make likely among
+  /// them (the consumer told too), if there is memory for it (a hint: without, the columns grow
+  /// as they would).
   void ReserveFor(std::size_t count);
   CollectedPeaks Finish() &&;
 

@@ -184,6 +184,7 @@ void FindNonPhysicalPeaks(const CollectedPeaks& peaks, const CalibrateRequest& r
   const double earliest = request.constants.front();
   const double latest =
       kLongestFlightFactor * EvaluateTimeLaw(request.model, request.constants, heaviest);
+  if (peaks.lowestRaw > earliest && peaks.highestRaw <= latest) return;  // none is
   for (std::size_t i = 0; i < peaks.raws.size(); ++i) {
     const double raw = peaks.raws[i];
     if (raw > earliest && raw <= latest) continue;

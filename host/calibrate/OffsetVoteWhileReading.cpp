@@ -28,6 +28,7 @@ OffsetVoteWhileReading::OffsetVoteWhileReading(const std::vector<double>& refere
 void OffsetVoteWhileReading::Consume(const SortedPeaks::Entry* first,
                                      const SortedPeaks::Entry* last) {
   if (m_failed) return;
+  m_nearSeen += static_cast<std::size_t>(last - first);
   // The run's pairs, in peak order, then calibrant order: Finish sorts them.
   const std::size_t runStart = m_candidates.size();
   m_raws.clear();
@@ -58,6 +59,14 @@ void OffsetVoteWhileReading::Consume(const SortedPeaks::Entry* first,
     }
   }
   m_candidates.resize(kept);
+}
+
+void OffsetVoteWhileReading::ReserveFor(std::size_t count) {
+  if (m_nearSeen == 0) return;
+  // As many candidates per near peak as so far.
+  m_candidates.reserve(static_cast<std::size_t>(static_cast<double>(m_candidates.size()) *
+                                                static_cast<double>(count) /
+                                                static_cast<double>(m_nearSeen)));
 }
 
 void OffsetVoteWhileReading::Finish(CollectedPeaks& peaks) {

@@ -31,6 +31,7 @@ class OffsetVoteWhileReading final : public NearPeaksConsumer {
                          double binHalfWidthPpm);
 
   void Consume(const SortedPeaks::Entry* first, const SortedPeaks::Entry* last) override;
+  void ReserveFor(std::size_t count) override;
   void Finish(CollectedPeaks& peaks) override;
 
  private:
@@ -41,6 +42,7 @@ class OffsetVoteWhileReading final : public NearPeaksConsumer {
   std::vector<RawRange> m_bounds;  // per calibrant: its search window in flight time
   RangeLookup m_windows;           // of m_bounds
   std::vector<VoteCandidate> m_candidates;
+  std::size_t m_nearSeen = 0;  // near peaks consumed
   // The current run's pairs, for the module's errors.
   std::vector<double> m_raws;
   std::vector<double> m_references;
