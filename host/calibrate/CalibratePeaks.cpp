@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +18,10 @@
 
 namespace Tavix::Host {
 namespace {
+
+/// The final sort of the near peaks deals them into this many buckets per peak over the span of
+/// their ranges: the ranges cover only part of the span, so a few peaks share a bucket.
+constexpr std::size_t kNearBucketsPerPeak = 2;
 
 /// The estimate of a file's peaks from its size and its first chunk is raised by one part in
 /// this many: the reading thread may be a chunk ahead, so the bytes read overstate the chunk's.
@@ -43,45 +48,72 @@ class CountingSource final : public ByteSource {
 }  // namespace
 
 PeakCollector::PeakCollector(std::optional<std::vector<RawRange>> mergedRanges,
-                             SortedRunConsumer* runConsumer)
+                             NearPeaksConsumer* runConsumer)
     : m_runConsumer(runConsumer) {
+  m_peaks.lowestRaw = std::numeric_limits<double>::infinity();
+  m_peaks.highestRaw = -std::numeric_limits<double>::infinity();
   m_peaks.nearRanges = std::move(mergedRanges);
   if (m_peaks.nearRanges) m_membership.emplace(*m_peaks.nearRanges);
 }
 
 void PeakCollector::Add(const std::vector<Peak>& chunk) {
   const std::size_t base = m_peaks.raws.size();
-  for (const Peak& peak : chunk) {
-    m_peaks.raws.push_back(peak.raw);
-    m_peaks.lines.Append(peak.line);
+  m_peaks.raws.resize(base + chunk.size());
+  double* const raws = m_peaks.raws.data() + base;
+  double lowest = m_peaks.lowestRaw;
+  double highest = m_peaks.highestRaw;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    raws[i] = chunk[i].raw;
+    lowest = std::min(lowest, chunk[i].raw);
+    highest = std::max(highest, chunk[i].raw);
+    m_peaks.lines.Append(chunk[i].line);
   }
+  m_peaks.lowestRaw = lowest;
+  m_peaks.highestRaw = highest;
   if (!m_membership) return;
+  // Every peak is written to the scratch and the count advanced only for a near one: whether a
+  // peak is near is as good as random (about one in ten in a dense list), and a branch on it
+  // would be mispredicted that often.
+  m_scratch.resize(chunk.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    m_scratch[kept] = SortedPeaks::Entry{chunk[i].raw, base + i};
+    kept += m_membership->Contains(chunk[i].raw) ? 1 : 0;
+  }
   std::vector<SortedPeaks::Entry>& near = m_peaks.near;
   const std::size_t runStart = near.size();
-  for (std::size_t i = 0; i < chunk.size(); ++i) {
-    if (m_membership->Contains(chunk[i].raw)) {
-      near.push_back(SortedPeaks::Entry{chunk[i].raw, base + i});
-    }
-  }
-  // The run is in input order: sorted by flight time alone, keeping that order among equal
-  // times, it is in SortedPeaks::Before order.
-  m_sorter.Sort(near, runStart, [](const SortedPeaks::Entry& e) { return e.raw; });
+  near.insert(near.end(), m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(kept));
   if (m_runConsumer != nullptr && near.size() > runStart) {
     m_runConsumer->Consume(near.data() + runStart, near.data() + near.size());
   }
-  m_runs.AddRun(near, runStart);
 }
 
 void PeakCollector::ReserveFor(std::size_t count) {
   try {
     m_peaks.raws.reserve(count);
+    if (!m_membership || m_peaks.raws.empty()) return;
+    const auto near = static_cast<std::size_t>(static_cast<double>(m_peaks.near.size()) *
+                                               static_cast<double>(count) /
+                                               static_cast<double>(m_peaks.raws.size()));
+    m_peaks.near.reserve(near);
+    if (m_runConsumer != nullptr) m_runConsumer->ReserveFor(near);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
 }
 
 CollectedPeaks PeakCollector::Finish() && {
-  m_runs.MergeAll(m_peaks.near);
+  std::vector<SortedPeaks::Entry>& near = m_peaks.near;
+  if (!near.empty()) {
+    // Every near peak lies inside the ranges, so between the first's low and the last's high.
+    const EvenBuckets buckets(m_peaks.nearRanges->front().low, m_peaks.nearRanges->back().high,
+                              kNearBucketsPerPeak * near.size());
+    BucketSort().Sort(
+        near, buckets.Count(), [&buckets](const SortedPeaks::Entry& e) { return buckets(e.raw); },
+        [](const SortedPeaks::Entry& a, const SortedPeaks::Entry& b) {
+          return SortedPeaks::Before(a, b);
+        });
+  }
   m_membership.reset();
   if (m_runConsumer != nullptr) m_runConsumer->Finish(m_peaks);
   return std::move(m_peaks);
@@ -89,7 +121,7 @@ CollectedPeaks PeakCollector::Finish() && {
 
 CollectedPeaks ReadCalibratePeaks(const std::string& path,
                                   std::optional<std::vector<RawRange>> nearRanges,
-                                  SortedRunConsumer* runConsumer, std::size_t chunkPeaks,
+                                  NearPeaksConsumer* runConsumer, std::size_t chunkPeaks,
                                   const MzmlPeakSelection& mzml) {
   InputFile file(path);
   PeekedSource input(file, kFormatSniffBytes);

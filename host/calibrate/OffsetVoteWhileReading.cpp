@@ -4,7 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/support/BucketSort.h"
+
 namespace Tavix::Host {
+namespace {
+
+/// Finish deals the candidates into this many buckets per candidate over the search window:
+/// offsets of unrelated peaks spread about evenly over it.
+constexpr std::size_t kOffsetBucketsPerCandidate = 1;
+
+}  // namespace
 
 OffsetVoteWhileReading::OffsetVoteWhileReading(const std::vector<double>& referenceMasses,
                                                CalibrationUnderFit& calibration,
@@ -13,31 +22,28 @@ OffsetVoteWhileReading::OffsetVoteWhileReading(const std::vector<double>& refere
       m_calibration(calibration),
       m_searchHalfWidthPpm(searchHalfWidthPpm),
       m_binHalfWidthPpm(binHalfWidthPpm),
-      m_bounds(
-          WindowRawRanges(referenceMasses, calibration, MatchWindow{0.0, searchHalfWidthPpm})) {}
+      m_bounds(WindowRawRanges(referenceMasses, calibration, MatchWindow{0.0, searchHalfWidthPpm})),
+      m_windows(m_bounds) {}
 
 void OffsetVoteWhileReading::Consume(const SortedPeaks::Entry* first,
                                      const SortedPeaks::Entry* last) {
   if (m_failed) return;
-  // The run's pairs in calibrant order, then peak order, as VoteOffset finds them.
+  m_nearSeen += static_cast<std::size_t>(last - first);
+  // The run's pairs, in peak order, then calibrant order: Finish sorts them.
   const std::size_t runStart = m_candidates.size();
-  std::vector<double> raws;
-  std::vector<double> references;
-  for (std::size_t calibrant = 0; calibrant < m_masses.size(); ++calibrant) {
-    const RawRange& bounds = m_bounds[calibrant];
-    const SortedPeaks::Entry* low = std::lower_bound(
-        first, last, bounds.low,
-        [](const SortedPeaks::Entry& peak, double value) { return peak.raw < value; });
-    for (const SortedPeaks::Entry* peak = low; peak != last && peak->raw <= bounds.high; ++peak) {
+  m_raws.clear();
+  m_references.clear();
+  for (const SortedPeaks::Entry* peak = first; peak != last; ++peak) {
+    m_windows.ForEachHolding(peak->raw, [&](std::size_t calibrant) {
       m_candidates.push_back(VoteCandidate{0.0, calibrant, peak->raw, peak->inputIndex});
-      raws.push_back(peak->raw);
-      references.push_back(m_masses[calibrant]);
-    }
+      m_raws.push_back(peak->raw);
+      m_references.push_back(m_masses[calibrant]);
+    });
   }
-  if (raws.empty()) return;
+  if (m_raws.empty()) return;
   std::vector<double> errors;
   try {
-    errors = m_calibration.ErrorsPpm(raws, references);
+    errors = m_calibration.ErrorsPpm(m_raws, m_references);
   } catch (...) {
     // The vote over the finished peaks meets the fault again and reports it.
     m_failed = true;
@@ -53,10 +59,14 @@ void OffsetVoteWhileReading::Consume(const SortedPeaks::Entry* first,
     }
   }
   m_candidates.resize(kept);
-  // The run was made in calibrant order, then in peak order: sorted by offset alone, keeping that
-  // order among equal offsets, it is in VoteCandidate::Before order.
-  m_sorter.Sort(m_candidates, runStart, [](const VoteCandidate& c) { return c.offsetPpm; });
-  m_runs.AddRun(m_candidates, runStart);
+}
+
+void OffsetVoteWhileReading::ReserveFor(std::size_t count) {
+  if (m_nearSeen == 0) return;
+  // As many candidates per near peak as so far.
+  m_candidates.reserve(static_cast<std::size_t>(static_cast<double>(m_candidates.size()) *
+                                                static_cast<double>(count) /
+                                                static_cast<double>(m_nearSeen)));
 }
 
 void OffsetVoteWhileReading::Finish(CollectedPeaks& peaks) {
@@ -64,7 +74,13 @@ void OffsetVoteWhileReading::Finish(CollectedPeaks& peaks) {
   for (const RawRange& bounds : m_bounds) {
     if (!RangesCover(*peaks.nearRanges, bounds)) return;
   }
-  m_runs.MergeAll(m_candidates);
+  // Every kept offset lies within the search window, centred on 0.
+  const EvenBuckets buckets(-m_searchHalfWidthPpm, m_searchHalfWidthPpm,
+                            kOffsetBucketsPerCandidate * m_candidates.size());
+  BucketSort().Sort(
+      m_candidates, buckets.Count(),
+      [&buckets](const VoteCandidate& c) { return buckets(c.offsetPpm); },
+      [](const VoteCandidate& a, const VoteCandidate& b) { return VoteCandidate::Before(a, b); });
   peaks.firstVote = VoteOnSortedCandidates(m_candidates, m_masses.size(), m_binHalfWidthPpm);
 }
 

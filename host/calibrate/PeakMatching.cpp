@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 
 #include "host/calibrate/RobustSpread.h"
@@ -13,6 +15,8 @@ namespace {
 constexpr double kPpm = 1e-6;
 /// The lower edge of a window stays above zero m/z, whatever its width.
 constexpr double kLowestRelativeMass = 1e-3;
+/// The search table of the sorted peaks has one bucket per this many peaks.
+constexpr std::size_t kPeaksPerSearchBucket = 1;
 
 /// A peak inside a calibrant's window. The peak is held by value, not by its place in the
 /// sorted peaks: a later calibrant's window may reach beyond the peaks sorted so far, and the sort
@@ -99,6 +103,40 @@ void SortedPeaks::HoldRanges(const std::vector<RawRange>* ranges) const {
   // Ranges that hold nothing still answer queries inside them (with no peaks); an empty interval
   // keeps Covers from taking the empty list for "every peak is held".
   if (ranges != nullptr && m_ranges.empty()) m_ranges.push_back(RawRange{1.0, 0.0});
+  // The search table, over the held peaks' span. Peaks in ascending order have bucket numbers in
+  // ascending order, so one pass finds where each bucket begins.
+  m_bucketStarts.clear();
+  if (m_peaks.empty() || m_peaks.size() >= std::numeric_limits<std::uint32_t>::max()) return;
+  m_buckets = EvenBuckets(m_peaks.front().raw, m_peaks.back().raw,
+                          std::max<std::size_t>(m_peaks.size() / kPeaksPerSearchBucket, 1));
+  m_bucketStarts.resize(m_buckets.Count() + 1);
+  std::size_t bucket = 0;
+  for (std::size_t position = 0; position < m_peaks.size(); ++position) {
+    const std::size_t of = m_buckets(m_peaks[position].raw);
+    while (bucket <= of) m_bucketStarts[bucket++] = static_cast<std::uint32_t>(position);
+  }
+  while (bucket < m_bucketStarts.size()) {
+    m_bucketStarts[bucket++] = static_cast<std::uint32_t>(m_peaks.size());
+  }
+}
+
+std::size_t SortedPeaks::Bound(double value, bool after) const {
+  auto first = m_peaks.begin();
+  auto last = m_peaks.end();
+  // A NaN compares with nothing: the whole range is searched, as without the table.
+  if (!m_bucketStarts.empty() && !std::isnan(value)) {
+    // The buckets are monotone: a peak of an earlier bucket than value's lies below it, one of a
+    // later bucket above it, so the bound lies within value's bucket (or at its end).
+    const std::size_t bucket = m_buckets(value);
+    first = m_peaks.begin() + m_bucketStarts[bucket];
+    last = m_peaks.begin() + m_bucketStarts[bucket + 1];
+  }
+  const auto found =
+      after ? std::upper_bound(first, last, value,
+                               [](double wanted, const Entry& peak) { return wanted < peak.raw; })
+            : std::lower_bound(first, last, value,
+                               [](const Entry& peak, double wanted) { return peak.raw < wanted; });
+  return static_cast<std::size_t>(found - m_peaks.begin());
 }
 
 bool SortedPeaks::Covers(double low, double high) const {
@@ -107,21 +145,16 @@ bool SortedPeaks::Covers(double low, double high) const {
 
 std::pair<std::size_t, std::size_t> SortedPeaks::Within(double low, double high) const {
   if (!Covers(low, high)) SortInputs(nullptr);
-  const auto byRaw = [](const Entry& peak, double value) { return peak.raw < value; };
-  const auto first = std::lower_bound(m_peaks.begin(), m_peaks.end(), low, byRaw);
-  const auto last = std::upper_bound(
-      first, m_peaks.end(), high, [](double value, const Entry& peak) { return value < peak.raw; });
-  return {static_cast<std::size_t>(first - m_peaks.begin()),
-          static_cast<std::size_t>(last - m_peaks.begin())};
+  const std::size_t first = Bound(low, false);
+  // An upper bound below the lower one (high < low) gives an empty range at `first`.
+  return {first, std::max(first, Bound(high, true))};
 }
 
 bool SortedPeaks::AnyWithin(double low, double high) const {
   if (!Covers(low, high)) SortInputs(nullptr);
-  const auto first =
-      std::lower_bound(m_peaks.begin(), m_peaks.end(), low,
-                       [](const Entry& peak, double value) { return peak.raw < value; });
+  const std::size_t first = Bound(low, false);
   // Within's upper bound from `first` moves past it exactly when high < first->raw is false.
-  return first != m_peaks.end() && !(high < first->raw);
+  return first != m_peaks.size() && !(high < m_peaks[first].raw);
 }
 
 std::vector<RawRange> WindowRawRanges(const std::vector<double>& referenceMasses,

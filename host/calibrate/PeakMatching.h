@@ -15,12 +15,15 @@
 
 #include "host/calibrate/FittedChain.h"
 #include "host/calibrate/RawRanges.h"
+#include "host/support/BucketSort.h"
 
 namespace Tavix::Host {
 
 /// The peaks' flight times in ascending order, each with its index in the input. It may hold
 /// only the peaks inside some flight-time ranges: a query that reaches outside them then sorts
-/// every peak, once, so answers never depend on the ranges, only the cost does.
+/// every peak, once, so answers never depend on the ranges, only the cost does. A table of even
+/// buckets over the held flight times (where each bucket's peaks begin) narrows every search to
+/// one bucket's peaks, a few on average.
 class SortedPeaks {
  public:
   /// One held peak: its flight time and its index in the input.
@@ -57,10 +60,16 @@ class SortedPeaks {
   void SortInputs(const std::vector<RawRange>* ranges) const;
   void HoldRanges(const std::vector<RawRange>* ranges) const;
   bool Covers(double low, double high) const;
+  /// The first held peak with raw >= value (`after` false) or raw > value (`after` true).
+  std::size_t Bound(double value, bool after) const;
 
   const std::vector<double>* m_inputs;
   mutable std::vector<Entry> m_peaks;
   mutable std::vector<RawRange> m_ranges;  // disjoint, ascending; empty: every peak is held
+  // Per bucket of m_buckets, the position of its first peak; then the end. Empty when the peaks
+  // are too many to index with 32 bits.
+  mutable EvenBuckets m_buckets{0.0, 0.0, 1};
+  mutable std::vector<std::uint32_t> m_bucketStarts;
 };
 
 /// Where a calibrant looks for its peak: offsets (peak m/z - reference) / reference · 1e6 under

@@ -3,11 +3,15 @@
 //   std::vector<RawRange> ranges = MergeRanges({{10.0, 20.0}, {15.0, 30.0}});  // {10, 30}
 //   RangeMembership membership(ranges);
 //   bool near = membership.Contains(12.5);
+//   RangeLookup lookup(windows);
+//   lookup.ForEachHolding(12.5, [&](std::size_t window) { ... });
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
+
+#include "host/support/BucketSort.h"
 
 namespace Tavix::Host {
 
@@ -34,15 +38,11 @@ class RangeMembership {
     if (!(raw >= m_low && raw <= m_high) || m_kinds.empty()) return false;
     const auto bucket =
         std::min(static_cast<std::size_t>((raw - m_low) * m_scale), kRangeBuckets - 1);
-    switch (m_kinds[bucket]) {
-      case Kind::kOutside:
-        return false;
-      case Kind::kInside:
-        return true;
-      case Kind::kMixed:
-        break;
-    }
-    return Search(raw);
+    // Only the rare mixed bucket branches: the others give their answer as a value, so a
+    // caller can use it without a branch.
+    const Kind kind = m_kinds[bucket];
+    if (kind == Kind::kMixed) return Search(raw);
+    return kind == Kind::kInside;
   }
 
  private:
@@ -58,6 +58,33 @@ class RangeMembership {
   double m_high = 0.0;
   double m_scale = 0.0;
   std::vector<Kind> m_kinds;
+};
+
+/// Which of a list of ranges (in any order, overlapping or not) hold a flight time, in about
+/// constant time: the span of the ranges is cut into equal buckets, each listing the ranges that
+/// reach into it, about as many buckets as keep a range a few buckets wide. The list stays a few
+/// times the number of ranges long, whatever their widths. A range with a bound that is NaN
+/// holds nothing. Const, so it may be used from several threads at once.
+class RangeLookup {
+ public:
+  explicit RangeLookup(const std::vector<RawRange>& ranges);
+  /// Calls visit(index) for each range that holds `raw` (low <= raw <= high), in ascending
+  /// index order.
+  template <class Visit>
+  void ForEachHolding(double raw, Visit visit) const {
+    if (m_ranges.empty()) return;
+    const std::size_t bucket = m_buckets(raw);
+    for (std::size_t k = m_starts[bucket]; k < m_starts[bucket + 1]; ++k) {
+      const std::size_t index = m_listed[k];
+      if (m_ranges[index].low <= raw && raw <= m_ranges[index].high) visit(index);
+    }
+  }
+
+ private:
+  std::vector<RawRange> m_ranges;
+  EvenBuckets m_buckets{0.0, 0.0, 1};
+  std::vector<std::size_t> m_starts;  // per bucket, where its list begins in m_listed; + the end
+  std::vector<std::size_t> m_listed;  // range indices, bucket after bucket
 };
 
 }  // namespace Tavix::Host

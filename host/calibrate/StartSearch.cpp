@@ -36,8 +36,9 @@ constexpr signed char kUnknown = -1;
 struct Site {
   std::size_t calibrant = 0;
   double mass = 0.0;
-  double startTime = 0.0;  // under the starting law
-  double scale = 0.0;      // ppm of m/z per ns of flight time there
+  double startTime = 0.0;   // under the starting law
+  double scale = 0.0;       // ppm of m/z per ns of flight time there
+  double startSlope = 0.0;  // dt/dm of the starting law there, ns/Da
   double terms[kTof2CorrectionTerms] = {};
   double low = 0.0;  // the window, ns
   double high = 0.0;
@@ -86,6 +87,7 @@ class Search {
       site.mass = masses[c];
       site.startTime = EvaluateTimeLaw(m_model, m_start, masses[c]);
       site.scale = scales[c];
+      site.startSlope = TimeLawSlope(m_model, m_start, masses[c]);
       for (std::size_t j = 0; j < kTof2CorrectionTerms; ++j) {
         site.terms[j] = LawTerm(kCorrectionTerms[j], masses[c]);
       }
@@ -105,7 +107,7 @@ class Search {
   /// under the starting law: within kIsotopeMatchPpm, widened by the share of the spacing the
   /// start may be off (its window), as the start's scale may be off by that much.
   bool IsotopeUnderStart(const Site& site, double raw) const {
-    const double slope = TimeLawSlope(m_model, m_start, site.mass);
+    const double slope = site.startSlope;
     if (!(slope > 0.0)) return false;
     const double mass = site.mass + (raw - site.startTime) / slope;
     const double parentMass = mass - kIsotopeSpacingDa;

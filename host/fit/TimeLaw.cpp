@@ -13,6 +13,8 @@ constexpr std::size_t kTOF1ConstantCount = 3;
 constexpr std::size_t kTOF2ConstantCount = 5;
 /// Exponent step between neighbouring terms of the laws: m^0, m^0.5, m^1, ...
 constexpr double kExponentStep = 0.5;
+/// The last term LawTermOfRoot writes out exactly (m^2); later ones are powers.
+constexpr std::size_t kLastExactTerm = 4;
 
 }  // namespace
 
@@ -78,22 +80,10 @@ std::string ConstantUnit(std::size_t index) {
 }
 
 double LawTerm(std::size_t index, double mass) {
-  // Exact forms for the usual exponents: pow would cost and round differently for no gain.
-  const double root = std::sqrt(mass);
-  switch (index) {
-    case 0:
-      return 1.0;
-    case 1:
-      return root;
-    case 2:
-      return mass;
-    case 3:
-      return mass * root;
-    case 4:
-      return mass * mass;
-    default:
-      return std::pow(mass, static_cast<double>(index) * kExponentStep);
-  }
+  // Exact forms for the usual exponents (LawTermOfRoot): pow would cost and round differently
+  // for no gain.
+  if (index <= kLastExactTerm) return LawTermOfRoot(index, mass, std::sqrt(mass));
+  return std::pow(mass, static_cast<double>(index) * kExponentStep);
 }
 
 void LawTermColumn(std::size_t index, const std::vector<double>& masses, double* out) {
@@ -124,8 +114,9 @@ void LawTermColumn(std::size_t index, const std::vector<double>& masses, double*
 double EvaluateTimeLaw(TimeLawModel model, const std::vector<double>& constants, double mass) {
   assert(constants.size() == ConstantCount(model) && "one constant per term of the law");
   double time = 0.0;
+  const double root = std::sqrt(mass);
   for (std::size_t j = 0; j < ConstantCount(model) && j < constants.size(); ++j) {
-    time += constants[j] * LawTerm(j, mass);
+    time += constants[j] * LawTermOfRoot(j, mass, root);
   }
   return time;
 }

@@ -37,6 +37,25 @@ std::string ConstantUnit(std::size_t index);
 /// The term of constant `index` (0-based) without its constant: m^(index/2).
 double LawTerm(std::size_t index, double mass);
 
+/// LawTerm(index, mass) given root = √mass, the same value: several terms of one mass share one
+/// square root.
+inline double LawTermOfRoot(std::size_t index, double mass, double root) {
+  switch (index) {
+    case 0:
+      return 1.0;
+    case 1:
+      return root;
+    case 2:
+      return mass;
+    case 3:
+      return mass * root;
+    case 4:
+      return mass * mass;
+    default:
+      return LawTerm(index, mass);
+  }
+}
+
 /// LawTerm(index, m) of every mass, into out[0 .. masses.size()), with the same values.
 void LawTermColumn(std::size_t index, const std::vector<double>& masses, double* out);
 

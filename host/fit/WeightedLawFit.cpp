@@ -167,9 +167,10 @@ std::vector<double> WeightedLawFit::Leverages() const {
 double TimeLawSlope(TimeLawModel model, const std::vector<double>& constants, double mass) {
   // d/dm of c_j · m^((j-1)/2) is c_j · (j-1)/2 · m^((j-3)/2).
   double slope = 0.0;
+  const double root = std::sqrt(mass);
   for (std::size_t j = 1; j < ConstantCount(model) && j < constants.size(); ++j) {
     const double exponent = static_cast<double>(j) / 2.0;
-    slope += constants[j] * exponent * LawTerm(j, mass) / mass;
+    slope += constants[j] * exponent * LawTermOfRoot(j, mass, root) / mass;
   }
   return slope;
 }

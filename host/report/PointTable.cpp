@@ -6,13 +6,6 @@
 
 namespace Tavix::Host {
 
-void PointLines::Append(std::size_t line) {
-  if (m_runs.empty() || line != m_runs.back().firstLine + (m_count - m_runs.back().firstIndex)) {
-    m_runs.push_back(Run{m_count, line});
-  }
-  ++m_count;
-}
-
 std::size_t PointLines::At(std::size_t index, std::size_t& run) const {
   assert(index < m_count);
   const auto holds = [&](std::size_t r) {

@@ -29,8 +29,14 @@ struct PointResult {
 /// only needed for the few points a message names.
 class PointLines {
  public:
-  /// Adds the line of the next point; lines grow from point to point.
-  void Append(std::size_t line);
+  /// Adds the line of the next point; lines grow from point to point. Inline: readers call it
+  /// once a point.
+  void Append(std::size_t line) {
+    if (m_runs.empty() || line != m_runs.back().firstLine + (m_count - m_runs.back().firstIndex)) {
+      m_runs.push_back(Run{m_count, line});
+    }
+    ++m_count;
+  }
   /// The line of point `index` (< size()).
   std::size_t At(std::size_t index) const {
     std::size_t run = 0;

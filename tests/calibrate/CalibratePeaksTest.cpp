@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -66,6 +67,9 @@ TEST(CalibratePeaksTest, NearPeaksAreSortedAsOneSortOfThemAllForEveryChunking) {
     EXPECT_EQ(peaks.raws, raws);
     ASSERT_EQ(peaks.lines.size(), raws.size());
     for (std::size_t i = 0; i < raws.size(); ++i) EXPECT_EQ(peaks.lines.At(i), i + 2);
+    // The bounds found on the way are those of every flight time.
+    EXPECT_EQ(peaks.lowestRaw, *std::min_element(raws.begin(), raws.end()));
+    EXPECT_EQ(peaks.highestRaw, *std::max_element(raws.begin(), raws.end()));
   }
 }
 
@@ -76,6 +80,8 @@ TEST(CalibratePeaksTest, WithoutRangesEveryPeakIsKeptAndNoneSorted) {
   EXPECT_TRUE(peaks.near.empty());
   EXPECT_FALSE(peaks.firstVote.has_value());
   EXPECT_EQ(peaks.raws, raws);
+  EXPECT_EQ(peaks.lowestRaw, *std::min_element(raws.begin(), raws.end()));
+  EXPECT_EQ(peaks.highestRaw, *std::max_element(raws.begin(), raws.end()));
 }
 
 TEST(CalibratePeaksTest, ReadingGivesThePeaksLinesAndFaultsOfTheWholeFileReader) {

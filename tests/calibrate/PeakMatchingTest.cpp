@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include <vector>
 
 #include "calibrate/CalibrateTestSupport.h"
@@ -41,6 +46,54 @@ TEST_F(PeakMatchingTest, SortedPeaksFindInclusiveRangesAndKeepInputIndices) {
   EXPECT_EQ(peaks.Within(20.0, 30.0), std::make_pair(std::size_t{1}, std::size_t{4}));
   EXPECT_EQ(peaks.Within(11.0, 19.0), std::make_pair(std::size_t{1}, std::size_t{1}));
   EXPECT_EQ(peaks.Within(31.0, 40.0), std::make_pair(std::size_t{4}, std::size_t{4}));
+}
+
+TEST_F(PeakMatchingTest, SortedPeaksSearchesGiveThoseOfAPlainScanForAnyBounds) {
+  // Sorted peaks search one bucket of a table over their span: every answer must be the plain
+  // scan's, for bounds on peaks and one step beside them, outside the span, reversed, infinite or
+  // NaN, with repeated flight times and a cluster of neighbouring doubles in one bucket.
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> raws = {35.0, 20.0, 10.0, 15.0, 15.0, 25.0, 30.0, 40.0, 12.5, 39.0, 31.0};
+  for (int i = 0; i < 40; ++i) raws.push_back(std::nextafter(raws.back(), kInfinity));
+  for (int i = 0; i < 200; ++i) raws.push_back(10.0 + 0.15 * i);
+  std::vector<double> probes = {kNaN, -kInfinity, kInfinity, 0.0, 5.0, 45.0, 1e300};
+  for (const double raw : raws) {
+    probes.insert(probes.end(),
+                  {raw, std::nextafter(raw, -kInfinity), std::nextafter(raw, kInfinity)});
+  }
+  // The plain scan of `held` (ascending): the first position at or above low, and the first past
+  // it above high.
+  const auto scan = [](const std::vector<double>& held, double low, double high) {
+    std::size_t first = 0;
+    while (first < held.size() && held[first] < low) ++first;
+    std::size_t last = first;
+    while (last < held.size() && !(high < held[last])) ++last;
+    return std::make_pair(first, last);
+  };
+  struct TestCase {
+    const char* what;
+    std::optional<std::vector<RawRange>> ranges;  // the peaks held; none: every peak
+  };
+  const TestCase kCases[] = {{"every peak", std::nullopt},
+                             {"the peaks of one range", std::vector<RawRange>{{9.0, 46.0}}}};
+  for (const TestCase& test : kCases) {
+    const SortedPeaks peaks = test.ranges ? SortedPeaks(raws, *test.ranges) : SortedPeaks(raws);
+    std::vector<double> held;
+    for (std::size_t i = 0; i < peaks.Size(); ++i) held.push_back(peaks.Raw(i));
+    ASSERT_TRUE(std::is_sorted(held.begin(), held.end()));
+    for (const double low : probes) {
+      for (const double high : {low, std::nextafter(low, kInfinity), low + 2.0, low - 2.0, kNaN}) {
+        // Bounds outside the ranges held would sort every peak: only those inside are asked.
+        if (test.ranges && !(low >= 9.0 && high <= 46.0)) continue;
+        const auto expected = scan(held, low, high);
+        EXPECT_EQ(peaks.Within(low, high), expected)
+            << test.what << ", [" << low << ", " << high << "]";
+        EXPECT_EQ(peaks.AnyWithin(low, high), expected.second > expected.first)
+            << test.what << ", [" << low << ", " << high << "]";
+      }
+    }
+  }
 }
 
 TEST_F(PeakMatchingTest, EachCalibrantTakesItsNearestPeakInsideTheWindow) {

@@ -10,6 +10,7 @@
 #include "host/ReferenceCalibration.h"
 #include "host/fit/TimeLaw.h"
 #include "host/fit/TimeLawFit.h"
+#include "host/fit/WeightedLawFit.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -67,6 +68,35 @@ TEST(TimeLawFitTest, ATermColumnHoldsTheBitsOfTheTermOfEachMass) {
       const double expected = LawTerm(term, masses[i]);
       EXPECT_TRUE(column[i] == expected || (std::isnan(column[i]) && std::isnan(expected)))
           << "term " << term << ", mass " << masses[i];
+    }
+  }
+}
+
+// The law and its slope share one square root of the mass among their terms: each must still be
+// the sum of its terms' own values, in order, to the bit (the reports' figures are defined so).
+TEST(TimeLawFitTest, TheLawAndItsSlopeHoldTheBitsOfTheSumsOfTheirTerms) {
+  std::mt19937_64 random(20270101);
+  std::uniform_real_distribution<double> exponent(-3.0, 4.0);
+  std::vector<double> masses = {0.0, 1.0, 2.0, 118.08625505, 2721.89, 1e-300, 1e300, -1.0};
+  for (int i = 0; i < 1001; ++i) masses.push_back(std::pow(10.0, exponent(random)));
+  const std::vector<double> tof2 = {100.0, 1500.0, 0.02, 1e-4, -2e-7};
+  const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  for (const double mass : masses) {
+    for (std::size_t term = 0; term <= 6; ++term) {
+      EXPECT_TRUE(same(LawTermOfRoot(term, mass, std::sqrt(mass)), LawTerm(term, mass)))
+          << "term " << term << ", mass " << mass;
+    }
+    for (const TimeLawModel model : {TimeLawModel::kTOF1, TimeLawModel::kTOF2}) {
+      const std::vector<double> constants(
+          tof2.begin(), tof2.begin() + static_cast<std::ptrdiff_t>(ConstantCount(model)));
+      double time = 0.0;
+      double slope = 0.0;
+      for (std::size_t j = 0; j < constants.size(); ++j) {
+        time += constants[j] * LawTerm(j, mass);
+        if (j > 0) slope += constants[j] * (static_cast<double>(j) / 2.0) * LawTerm(j, mass) / mass;
+      }
+      EXPECT_TRUE(same(EvaluateTimeLaw(model, constants, mass), time)) << "mass " << mass;
+      EXPECT_TRUE(same(TimeLawSlope(model, constants, mass), slope)) << "mass " << mass;
     }
   }
 }
