@@ -14,6 +14,7 @@
 #include "host/io/InputFile.h"
 #include "host/io/PeekedSource.h"
 #include "host/io/mzml/MzmlReader.h"
+#include "host/support/ConcurrentTasks.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -103,8 +104,17 @@ void PeakCollector::ReserveFor(std::size_t count) {
 }
 
 CollectedPeaks PeakCollector::Finish() && {
-  std::vector<SortedPeaks::Entry>& near = m_peaks.near;
-  if (!near.empty()) {
+  m_membership.reset();
+  // The near peaks' sort and the consumer's finish share nothing they write: on two threads
+  // where there are processors for them.
+  const std::size_t tasks = m_runConsumer != nullptr ? 2 : 1;
+  RunConcurrently(tasks, [this](std::size_t task) {
+    if (task == 1) {
+      m_runConsumer->Finish(m_peaks);
+      return;
+    }
+    std::vector<SortedPeaks::Entry>& near = m_peaks.near;
+    if (near.empty()) return;
     // Every near peak lies inside the ranges, so between the first's low and the last's high.
     const EvenBuckets buckets(m_peaks.nearRanges->front().low, m_peaks.nearRanges->back().high,
                               kNearBucketsPerPeak * near.size());
@@ -113,9 +123,7 @@ CollectedPeaks PeakCollector::Finish() && {
         [](const SortedPeaks::Entry& a, const SortedPeaks::Entry& b) {
           return SortedPeaks::Before(a, b);
         });
-  }
-  m_membership.reset();
-  if (m_runConsumer != nullptr) m_runConsumer->Finish(m_peaks);
+  });
   return std::move(m_peaks);
 }
 
