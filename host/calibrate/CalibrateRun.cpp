@@ -242,24 +242,37 @@ std::vector<std::string> QualityGates(const CalibrateResult& result,
   if (fit.Determined() && !masses.empty()) {
     const double lowUsed = *std::min_element(masses.begin(), masses.end());
     const double highUsed = *std::max_element(masses.begin(), masses.end());
+    // The table mass beyond the used range where the law's prediction leverage most exceeds
+    // what is allowed there: kExtrapolationLeverage, or kExtrapolationTableFactor times the
+    // leverage the whole table's law would have at that mass where that is more.
+    double worstExcess = 1.0;
     double worstLeverage = 0.0;
+    double worstTableLeverage = 0.0;
     double worstMass = 0.0;
     for (const double mass : distinctMasses) {
       if (mass >= lowUsed && mass <= highUsed) continue;
-      const double leverage = fit.PredictionLeverage(
-          mass, PpmRowScales(result.model, result.fittedConstants, {mass}).front());
-      if (leverage > worstLeverage) {
+      const double scale = PpmRowScales(result.model, result.fittedConstants, {mass}).front();
+      const double leverage = fit.PredictionLeverage(mass, scale);
+      const double tableLeverage =
+          tableFit.Determined() ? tableFit.PredictionLeverage(mass, scale) : 0.0;
+      const double allowed =
+          std::max(kExtrapolationLeverage, kExtrapolationTableFactor * tableLeverage);
+      if (leverage > worstExcess * allowed) {
+        worstExcess = leverage / allowed;
         worstLeverage = leverage;
+        worstTableLeverage = tableLeverage;
         worstMass = mass;
       }
     }
-    if (worstLeverage > kExtrapolationLeverage) {
+    if (worstLeverage > 0.0) {
       gates.push_back(
           "the used calibrants span only " + FormatFixed(lowUsed, 2) + " to " +
           FormatFixed(highUsed, 2) + " Da, so the law would be extrapolated to the table's m/z " +
           FormatFixed(worstMass, 2) + " (prediction leverage " + FormatFixed(worstLeverage, 1) +
-          "): the table has calibrants beyond the peaks' range, or the ones at its "
-          "end were excluded or unmatched; check them, or widen --match-ppm");
+          ", " + FormatFixed(worstTableLeverage, 2) +
+          " with every calibrant of the table): the table has calibrants beyond the peaks' "
+          "range, or the ones at its end were excluded or unmatched; check them, or widen "
+          "--match-ppm");
     }
   }
   if (fit.Determined() && masses.size() > k + 1) {

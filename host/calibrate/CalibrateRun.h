@@ -146,6 +146,14 @@ inline constexpr double kLeastUsedShare = 0.5;
 /// x*ᵀ(XᵀX)⁻¹x* exceeds this (its prediction is less certain than one calibrant's own
 /// measurement) means the law is extrapolated there ...
 inline constexpr double kExtrapolationLeverage = 1.0;
+/// ... and this many times the leverage the law of every table calibrant would have at that
+/// mass: the law's standard deviation there is then over twice what the table's own design
+/// gives. Without it, a table whose end calibrant pins the law when used would be refused
+/// whenever that one calibrant is an outlier, though the others predict the law there nearly as
+/// well: for 30 calibrants evenly over 100 to 3000 Da and a correction of the starting law, the
+/// lowest one's leverage is 0.53 and the others' prediction leverage there 1.13 (for 10: 0.87
+/// and 6.8, refused) ...
+inline constexpr double kExtrapolationTableFactor = 4.0;
 /// ... a standard deviation of the used calibrants' errors above this many ppm is beyond the 1 to
 /// 2 ppm of a TOF analyser in working order with its calibration mix: noise of 2 ppm gives a fit
 /// SD above 3 ppm by chance in about 3 % of sets at 7 degrees of freedom (the fewest a table of

@@ -209,6 +209,7 @@ struct Verdict {
   std::vector<double> constants;
   std::vector<double> residuals;
   double spreadPpm = kSpreadFloorPpm;
+  double squares = 0.0;  // the used points' sum of squared weighted residuals
   std::vector<Judgement> judgements;
   std::size_t worstUsed = 0;          // the used point farthest beyond its limit, or n
   std::vector<std::size_t> takeBack;  // excluded points within their limits, nearest first
@@ -230,6 +231,7 @@ Verdict Judge(const Problem& problem, const std::vector<bool>& used, const Outli
   const double dof = static_cast<double>(rows.size() - k);
   double squares = 0.0;
   for (const std::size_t i : rows) squares += residuals[i] * residuals[i];
+  verdict.squares = squares;
   const double variance = squares / dof;
   verdict.spreadPpm = std::max(std::sqrt(variance), kSpreadFloorPpm);
   verdict.judgements.assign(n, Judgement{});
@@ -367,6 +369,19 @@ RobustFit FitRejectingOutliers(const std::vector<CalibrationPoint>& points,
         used = std::move(trial);
         tookBack = true;
         break;
+      }
+      if (tried.determined && tried.worstUsed < n && tried.worstUsed != j) {
+        // Taking j back pushes another out: the two trade places when the set with j instead
+        // leaves every used point within its limit and a smaller sum of squares (the trimmed
+        // criterion of the start, between sets of one size), so that an outlier that had pushed
+        // a good point out does not stay in its place. The sum falls at every trade: no cycle.
+        trial[tried.worstUsed] = false;
+        const Verdict traded = Judge(problem, trial, rule, fewestUsed);
+        if (traded.determined && traded.worstUsed == n && traded.squares < verdict.squares) {
+          used = std::move(trial);
+          tookBack = true;
+          break;
+        }
       }
       keptOut[j] = true;
     }

@@ -70,7 +70,9 @@ struct RobustFit {
 /// excluded point's prediction error (/ (s √(1 + h*))) are each measured against StudentTQuantile
 /// of rule.tailProbability at their degrees of freedom; the used point farthest beyond is excluded,
 /// else the excluded point nearest within is taken back, unless that pushes a used point
-/// beyond (it then stays excluded). Never fewer than k + 2 used. Leaves
+/// beyond: the two then trade places when the set with the excluded one instead leaves every
+/// used point within and a smaller sum of squares, else it stays excluded. Never fewer than
+/// k + 2 used. Leaves
 /// `calibration` at the returned constants. Throws DataError when the points do not determine
 /// the law (too few, rank deficient). With rule.correctedStart, k is 2 (the correction's
 /// columns) and the returned constants are those of the corrected law.

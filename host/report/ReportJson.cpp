@@ -72,11 +72,17 @@ class PointLayout {
       (kFieldCount + 1) * sizeof(Piece::text) + kFieldCount * JsonWriter::kNumberRoom;
 
   void Put(BufferedOutput& output, const PointTable& points, std::size_t index, bool comma) const {
+    // The digits of all the numbers first: each is a long chain of multiplications, which run
+    // side by side where nothing waits for the text before.
+    ShortestDigits numbers[kFieldCount];
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      numbers[f] = ShortestDigitsOf((points.*kPointFields[f].values)[index]);
+    }
     char* out = output.Reserve(kPointRoom);
     out = Place(out, m_open[comma ? 1 : 0]);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
       if (f > 0) out = Place(out, m_between[f - 1]);
-      out = JsonWriter::PutNumber(out, (points.*kPointFields[f].values)[index]);
+      out = JsonWriter::PutNumber(out, numbers[f]);
     }
     output.Commit(Place(out, m_close));
   }

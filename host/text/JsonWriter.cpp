@@ -104,6 +104,16 @@ void AppendQuoted(BufferedOutput& output, std::string_view text) {
   output.Append('"');
 }
 
+/// The string JSON writes for an infinity or a NaN.
+char* PutNonFinite(char* out, double value) {
+  const std::string_view name =
+      std::isnan(value) ? kJsonNotANumber : (value > 0.0 ? kJsonPlusInfinity : kJsonMinusInfinity);
+  *out++ = '"';
+  out = std::copy(name.begin(), name.end(), out);
+  *out++ = '"';
+  return out;
+}
+
 }  // namespace
 
 void JsonWriter::Open(char bracket) {
@@ -137,12 +147,12 @@ void JsonWriter::Number(double value) {
 
 char* JsonWriter::PutNumber(char* out, double value) {
   if (std::isfinite(value)) return WriteShortest(out, value);
-  const std::string_view name =
-      std::isnan(value) ? kJsonNotANumber : (value > 0.0 ? kJsonPlusInfinity : kJsonMinusInfinity);
-  *out++ = '"';
-  out = std::copy(name.begin(), name.end(), out);
-  *out++ = '"';
-  return out;
+  return PutNonFinite(out, value);
+}
+
+char* JsonWriter::PutNumber(char* out, const ShortestDigits& digits) {
+  if (digits.ownText && !std::isfinite(digits.value)) return PutNonFinite(out, digits.value);
+  return PlaceShortest(out, digits);
 }
 
 void JsonWriter::Unsigned(std::uint64_t value) {

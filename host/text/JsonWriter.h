@@ -54,6 +54,9 @@ class JsonWriter {
   /// What Number writes, at `out` with room for kNumberRoom bytes (some past the text may be
   /// overwritten); returns the text's end. For writers of a fixed layout around the numbers.
   static char* PutNumber(char* out, double value);
+  /// PutNumber for digits made before (ShortestDigitsOf): a writer of several numbers makes
+  /// all their digits first, so that those computations overlap.
+  static char* PutNumber(char* out, const ShortestDigits& digits);
   static constexpr std::size_t kNumberRoom = kShortestTextCapacity;
   void Unsigned(std::uint64_t value);
   void Boolean(bool value);

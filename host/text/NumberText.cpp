@@ -14,9 +14,10 @@
 #include <system_error>
 #include <utility>
 
+#include "host/text/DigitWords.h"
 #include "host/text/ParsePowersOfFive.h"
-#include "host/text/ShortestPowersOfTen.h"
 #include "host/text/TerminalText.h"
+#include "host/text/WideMultiply.h"
 
 namespace Tavix::Host {
 namespace {
@@ -46,67 +47,6 @@ constexpr int kMaxQuickDecimals = static_cast<int>(std::size(kPowersOfTen)) - 1;
 /// Below 2^52 every midpoint k + 0.5 between integers is a double, and the rounded integer
 /// fits the 64-bit integer it is printed from.
 constexpr double kQuickScaledLimit = 0x1p52;
-
-/// The texts of 00 to 99, back to back: digits are written two at a time from this table, so a
-/// number of n digits takes n/2 divisions by the constant 100 (which compilers turn into a
-/// multiplication) instead of one division per digit.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-constexpr std::uint64_t kPairBase = 100;
-constexpr std::uint64_t kDigitBase = 10;
-constexpr std::uint64_t kHundredMillion = 100000000;
-/// The digit '0' in every byte of a word.
-constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
-
-/// Writes the last two digits of `value` before `end`; returns value / 100.
-std::uint64_t PutLastPair(char*& end, std::uint64_t value) {
-  const std::uint64_t rest = value / kPairBase;
-  const std::size_t pair = static_cast<std::size_t>(value - rest * kPairBase) * 2;
-  end -= 2;
-  end[0] = kDigitPairs[pair];
-  end[1] = kDigitPairs[pair + 1];
-  return rest;
-}
-
-/// Writes exactly `digits` digits of `value` (< 10^digits), leading zeros included, so that
-/// they end before `end`; returns where they start.
-char* PutDigitsBefore(char* end, std::uint64_t value, int digits) {
-  for (; digits >= 2; digits -= 2) value = PutLastPair(end, value);
-  if (digits == 1) *--end = static_cast<char>('0' + value);
-  return end;
-}
-
-/// Writes the digits of `value`, at least one, so that they end before `end`; returns where they
-/// start.
-char* PutIntegerBefore(char* end, std::uint64_t value) {
-  while (value >= kPairBase) value = PutLastPair(end, value);
-  if (value >= kDigitBase) {
-    PutLastPair(end, value);
-  } else {
-    *--end = static_cast<char>('0' + value);
-  }
-  return end;
-}
-
-/// The 8 decimal digits of `value` (< 10^8) as bytes 0..9, the first digit in the lowest byte:
-/// the value is split into halves of 4 digits, those into pairs, the pairs into digits, each
-/// split done in all lanes at once by a multiplication by a rounded-up reciprocal (2^40 / 10^4,
-/// 2^20 / 100, 2^10 / 10), exact for the lanes' ranges (tested for every value).
-[[gnu::always_inline]] inline std::uint64_t EightDigitLanes(std::uint32_t value) {
-  constexpr std::uint64_t kTenThousand = 10000;
-  constexpr std::uint64_t kByTenThousand = 109951163;  // ceil(2^40 / 10^4)
-  constexpr std::uint64_t kByHundred = 10486;          // ceil(2^20 / 100)
-  constexpr std::uint64_t kByTen = 103;                // ceil(2^10 / 10)
-  constexpr std::uint64_t kHundred = 100;
-  const std::uint64_t high = (value * kByTenThousand) >> 40;
-  std::uint64_t lanes = high | ((value - high * kTenThousand) << 32);  // 2 lanes of 4 digits
-  std::uint64_t upper = ((lanes * kByHundred) >> 20) & 0x0000007F0000007FULL;
-  lanes = upper | ((lanes - upper * kHundred) << 16);  // 4 lanes of 2 digits
-  upper = ((lanes * kByTen) >> 10) & 0x000F000F000F000FULL;
-  return upper | ((lanes - upper * kDigitBase) << 8);  // 8 lanes of 1 digit
-}
 
 /// PutIntegerBefore, the last eight digits at once (EightDigitLanes) where there are more.
 char* PutLongIntegerBefore(char* end, std::uint64_t value) {
@@ -194,246 +134,21 @@ char* QuickFixedBefore(char* end, double value, int decimals) {
   return first;
 }
 
-// The shortest form: the decimal of fewest digits inside the value's rounding interval (the
-// reals that round to it), the nearest one of those, ties to an even last digit (Giulietti's
-// Schubfach method), then written as std::to_chars writes it: fixed or scientific notation,
-// whichever is shorter, fixed on a tie. That is the shortest round trip, as to_chars's own, in
-// a fraction of its time: three 64-bit multiplications by a power of ten instead of its long
-// arithmetic.
-
-/// The layout of a double.
-constexpr int kSignificandBits = 52;
-constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kSignificandBits;
-constexpr std::uint64_t kSignificandMask = kHiddenBit - 1;
-constexpr unsigned kExponentMask = 0x7FF;
-/// The binary exponent q of value = c * 2^q for the biased exponent 1, and its offset.
-constexpr int kExponentOffset = 1075;
-constexpr int kLowestNormalQ = 1 - kExponentOffset;
-constexpr std::uint64_t kLow63Bits = (std::uint64_t{1} << 63) - 1;
-
-/// floor(e * log10(2)), floor(e * log10(3/4 * 2)) and floor(e * log2(10)) by fixed-point
-/// multiplications (the constants are those logarithms times 2^41, 2^41 and 2^38, rounded
-/// down), exact for every exponent of a double. The shifts of negative products are arithmetic
-/// on every compiler the project supports.
-constexpr std::int64_t kLog10Of2Times2To41 = 661971961083;
-constexpr std::int64_t kLog10OfThreeQuartersTimes2To41 = -274743187321;
-constexpr std::int64_t kLog2Of10Times2To38 = 913124641741;
-int FloorLog10Pow2(int e) { return static_cast<int>(e * kLog10Of2Times2To41 >> 41); }
-int FloorLog10ThreeQuartersPow2(int e) {
-  return static_cast<int>((e * kLog10Of2Times2To41 + kLog10OfThreeQuartersTimes2To41) >> 41);
-}
-int FloorLog2Pow10(int e) { return static_cast<int>(e * kLog2Of10Times2To38 >> 38); }
-
-/// The zero bits above the highest set bit of `value` (> 0).
-int LeadingZeroBits(std::uint64_t value) { return __builtin_clzll(value); }
-
-/// The upper 64 bits of a * b.
-std::uint64_t MultiplyHigh(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-  // __extension__: the 128-bit type of g++ and clang++ (MinGW's too), outside ISO C++.
-  __extension__ using Product = unsigned __int128;
-  return static_cast<std::uint64_t>((static_cast<Product>(a) * b) >> 64);
-#else
-  constexpr std::uint64_t kLow32 = 0xFFFFFFFF;
-  const std::uint64_t aLow = a & kLow32, aHigh = a >> 32, bLow = b & kLow32, bHigh = b >> 32;
-  const std::uint64_t lowLow = aLow * bLow, lowHigh = aLow * bHigh, highLow = aHigh * bLow;
-  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kLow32) + (highLow & kLow32);
-  return aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
-#endif
-}
-
-/// cp * g * 2^-127, rounded down and then to odd (the lowest bit set where anything was cut off),
-/// for g = upper * 2^63 + lower.
-std::uint64_t RoundToOdd(const ShortestPowerOfTen& g, std::uint64_t cp) {
-  const std::uint64_t x1 = MultiplyHigh(g.lower, cp);
-  const std::uint64_t y0 = g.upper * cp;
-  const std::uint64_t y1 = MultiplyHigh(g.upper, cp);
-  const std::uint64_t z = (y0 >> 1) + x1;
-  const std::uint64_t truncated = y1 + (z >> 63);
-  return truncated | (((z & kLow63Bits) + kLow63Bits) >> 63);
-}
-
-/// A decimal digits * 10^exponent.
-struct Decimal {
-  std::uint64_t digits;
-  int exponent;
-};
-
-/// The shortest decimal of the normal value c * 2^q (c with its hidden bit).
-Decimal ShortestDecimal(std::uint64_t c, int q) {
-  // The rounding interval is closed for an even c (ties of the parse go to it), else open.
-  const std::uint64_t open = c & 1;
-  std::uint64_t cb = 0;
-  std::uint64_t cbr = 0;
-  int k = 0;
-  int h = 0;
-  if (c != kHiddenBit || q == kLowestNormalQ) {
-    // The neighbours below and above are equally far.
-    cb = c << 1;
-    cbr = cb + 1;
-    k = FloorLog10Pow2(q);
-    h = q + FloorLog2Pow10(-k) + 3;
-  } else {
-    // A power of two: the neighbour below is half as far as the one above.
-    cb = c << 2;
-    cbr = cb + 2;
-    k = FloorLog10ThreeQuartersPow2(q);
-    h = q + FloorLog2Pow10(-k) + 2;
-  }
-  const std::uint64_t cbl = cb - 1;
-  const ShortestPowerOfTen& g = kShortestPowersOfTen[-k - kShortestLowestPowerOfTen];
-  // The value and its interval's ends, times 4 * 10^-k, rounded to odd.
-  const std::uint64_t vb = RoundToOdd(g, cb << h);
-  const std::uint64_t vbl = RoundToOdd(g, cbl << h);
-  const std::uint64_t vbr = RoundToOdd(g, cbr << h);
-  const std::uint64_t s = vb >> 2;
-  constexpr std::uint64_t kTen = 10;
-  if (s >= kTen) {
-    // One digit fewer: at most one multiple of 10^(k+1) lies in the interval.
-    const std::uint64_t sp10 = s / kTen * kTen;
-    const std::uint64_t tp10 = sp10 + kTen;
-    const bool lowerInside = vbl + open <= sp10 << 2;
-    const bool upperInside = (tp10 << 2) + open <= vbr;
-    if (lowerInside != upperInside) return {lowerInside ? sp10 : tp10, k};
-  }
-  const std::uint64_t t = s + 1;
-  const bool lowerInside = vbl + open <= s << 2;
-  const bool upperInside = (t << 2) + open <= vbr;
-  if (lowerInside != upperInside) return {lowerInside ? s : t, k};
-  // Both in the interval: the nearer, on a tie the even one.
-  const std::uint64_t mid = (s + t) << 1;
-  return {vb < mid || (vb == mid && (s & 1) == 0) ? s : t, k};
-}
-
-/// Decimal digits of the shortest forms: 17 always suffice for a double.
-constexpr int kMaxShortestDigits = 17;
-constexpr std::uint64_t kIntegerPowersOf10To17[] = {1ULL,
-                                                    10ULL,
-                                                    100ULL,
-                                                    1000ULL,
-                                                    10000ULL,
-                                                    100000ULL,
-                                                    1000000ULL,
-                                                    10000000ULL,
-                                                    100000000ULL,
-                                                    1000000000ULL,
-                                                    10000000000ULL,
-                                                    100000000000ULL,
-                                                    1000000000000ULL,
-                                                    10000000000000ULL,
-                                                    100000000000000ULL,
-                                                    1000000000000000ULL,
-                                                    10000000000000000ULL,
-                                                    100000000000000000ULL};
-
-/// A word of eight digit bytes, the first in the lowest byte, stored at `out` as they are.
-void StoreWord(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof word); }
-
-/// The digit bytes of `text` (the first in the lowest byte) from the `skip`th on (0..7), and
-/// those of `next` after them: the eight bytes from `skip` on of the 16-byte run text, next.
-std::uint64_t WordFrom(std::uint64_t text, std::uint64_t next, int skip) {
-  if (skip == 0) return text;
-  const int shift = 8 * skip;
-  return (text >> shift) | (next << (64 - shift));
-}
-
-/// Writes the decimal as to_chars's plain form does: the digits without trailing zeros, in
-/// fixed notation where that is no longer than scientific notation with its exponent of at
-/// least two digits ("1e-05", "1.5e+300"). In fixed notation to_chars writes an integer's exact
-/// digits, where the shortest decimal ends in zeros (2^62 is 4611686018427387904, not
-/// 4611686018427388000): for a decimal that is not the value itself (`exact`), that form is
-/// left to to_chars, and this returns null. The digits are made 17 at a time, 8 per
-/// multiplication chain, and stored straight from the registers in words of eight, the point
-/// put in by storing the digits after it again one place on (stores over stores, no bytes read
-/// back); they may write up to kShortestTextCapacity bytes past `out`.
-char* PutShortestDecimal(char* out, Decimal decimal, bool exact) {
-  // The digits count: floor(log10(2^bits)) or one more.
-  const int bits = 64 - LeadingZeroBits(decimal.digits);
-  int count = FloorLog10Pow2(bits);
-  if (decimal.digits >= kIntegerPowersOf10To17[count]) ++count;
-  // 17 digits d1 d2 ... d17 with value = 0.d1d2...d17 * 10^point.
-  const std::uint64_t digits17 =
-      decimal.digits * kIntegerPowersOf10To17[kMaxShortestDigits - count];
-  const int point = decimal.exponent + count;
-  // floor(digits17 / 10^8) and floor(that / 10^8), by multiplications: 193428131138340668 is
-  // ceil(2^84 / 10^8) and 1441151881 ceil(2^57 / 10^8), exact for these ranges.
-  const std::uint64_t upperNine = MultiplyHigh(digits17, 193428131138340668ULL) >> 20;
-  const auto low8 = static_cast<std::uint32_t>(digits17 - upperNine * kHundredMillion);
-  const auto first = static_cast<std::uint32_t>((upperNine * 1441151881ULL) >> 57);
-  const auto middle8 = static_cast<std::uint32_t>(upperNine - first * kHundredMillion);
-  const std::uint64_t middleLanes = EightDigitLanes(middle8);
-  const std::uint64_t lowLanes = EightDigitLanes(low8);
-  const char firstText = static_cast<char>('0' + first);
-  const std::uint64_t middleText = middleLanes + kAsciiZeros;  // d2 ... d9
-  const std::uint64_t lowText = lowLanes + kAsciiZeros;        // d10 ... d17
-  // Trailing zeros are the high zero bytes of the lanes (the last digit is the highest byte).
-  int length = kMaxShortestDigits;
-  if (lowLanes != 0) {
-    length -= LeadingZeroBits(lowLanes) / 8;
-  } else if (middleLanes != 0) {
-    length -= 8 + LeadingZeroBits(middleLanes) / 8;
-  } else {
-    length = 1;
-  }
-  const int lastExponent = point - length;  // the last digit's power of ten
-  const int scientificExponent = point - 1;
-  constexpr int kThreeDigitExponent = 100;
-  const int exponentDigits = std::abs(scientificExponent) >= kThreeDigitExponent ? 3 : 2;
-  const int scientificLength = length + (length > 1 ? 1 : 0) + 2 + exponentDigits;
-  const int fixedLength = lastExponent >= 0 ? point : (point > 0 ? length + 1 : 2 - lastExponent);
-  constexpr int kWordDigits = 8;
-  if (fixedLength <= scientificLength) {
-    if (lastExponent >= 0) {
-      if (lastExponent > 0 && !exact) return nullptr;
-      out[0] = firstText;
-      StoreWord(out + 1, middleText);
-      StoreWord(out + 1 + kWordDigits, lowText);
-      std::memset(out + length, '0', kMaxShortestDigits);
-      return out + point;
-    }
-    if (point > 0) {
-      // d1 ... d17, then the digits from d(point + 1) on again one place further, after the
-      // point: the run d2 ... d17 from its (point - 1)th digit on.
-      out[0] = firstText;
-      StoreWord(out + 1, middleText);
-      StoreWord(out + 1 + kWordDigits, lowText);
-      const int skip = point - 1;
-      if (skip < kWordDigits) {
-        StoreWord(out + point + 1, WordFrom(middleText, lowText, skip));
-        StoreWord(out + point + 1 + kWordDigits, WordFrom(lowText, 0, skip));
-      } else {
-        StoreWord(out + point + 1, WordFrom(lowText, 0, skip - kWordDigits));
-      }
-      out[point] = '.';
-      return out + length + 1;
-    }
-    // "0." and the zeros after the point before the first digit: at most 3 when this form is
-    // no longer than the scientific one.
-    std::memcpy(out, "0.000", 5);
-    char* const digits = out + 2 - point;
-    digits[0] = firstText;
-    StoreWord(digits + 1, middleText);
-    StoreWord(digits + 1 + kWordDigits, lowText);
-    return digits + length;
-  }
-  out[0] = firstText;
-  out[1] = '.';
-  StoreWord(out + 2, middleText);
-  StoreWord(out + 2 + kWordDigits, lowText);
-  out += length > 1 ? length + 1 : 1;
-  *out++ = 'e';
-  *out++ = scientificExponent < 0 ? '-' : '+';
-  const int magnitude = std::abs(scientificExponent);
-  PutDigitsBefore(out + exponentDigits, static_cast<std::uint64_t>(magnitude), exponentDigits);
-  return out + exponentDigits;
-}
-
 // Reading: the decimal's digits (up to 19 significant ones) and its power of ten, then the
 // double nearest to it. Where the digits fit a double's significand and the power of ten is
 // one too (up to 10^22), one division or multiplication rounds the exact quotient or product
 // once, which is the nearest double (Clinger). Otherwise the digits times the 128-bit power of
 // five give the significand and its rounding (Eisel and Lemire): the product's upper bits
 // decide, save where they cannot, and those cases are left to from_chars.
+
+/// The layout of a double.
+constexpr int kSignificandBits = 52;
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << kSignificandBits;
+constexpr std::uint64_t kSignificandMask = kHiddenBit - 1;
+constexpr unsigned kExponentMask = 0x7FF;
+
+/// The zero bits above the highest set bit of `value` (> 0).
+int LeadingZeroBits(std::uint64_t value) { return __builtin_clzll(value); }
 
 /// Powers of ten that are exact doubles: 10^22 is the last (5^22 < 2^53).
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -517,13 +232,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   return taken;
 }
 
-struct Product128 {
-  std::uint64_t upper;
-  std::uint64_t lower;
-};
-
-Product128 Multiply(std::uint64_t a, std::uint64_t b) { return {MultiplyHigh(a, b), a * b}; }
-
 /// The double nearest to digits * 10^q (digits > 0), in bits, or nothing where the product
 /// cannot decide, the value is subnormal or it overflows.
 std::optional<std::uint64_t> NearestDoubleBits(std::uint64_t digits, int q) {
@@ -531,7 +239,7 @@ std::optional<std::uint64_t> NearestDoubleBits(std::uint64_t digits, int q) {
   const int leadingZeros = LeadingZeroBits(digits);
   digits <<= leadingZeros;
   const ParsePowerOfFive& power = kParsePowersOfFive[q - kParseLowestPowerOfFive];
-  Product128 product = Multiply(digits, power.upper);
+  WideProduct product = MultiplyWide(digits, power.upper);
   if ((product.upper & kPrecisionMask) == kPrecisionMask) {
     const std::uint64_t carry = MultiplyHigh(digits, power.lower);
     product.lower += carry;
@@ -719,32 +427,6 @@ std::string FormatFixed(double value, int decimals) {
 std::string FormatScientific(double value, int significantDigits) {
   NumberTextBuffer buffer;
   return std::string(ScientificInto(buffer, value, significantDigits));
-}
-
-char* WriteShortest(char* out, double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  const auto biased = static_cast<unsigned>(bits >> kSignificandBits) & kExponentMask;
-  const std::uint64_t fraction = bits & kSignificandMask;
-  if (biased == 0 || biased == kExponentMask) {
-    // Zeros, subnormals, infinities and NaNs: rare, and to_chars's own.
-    return std::to_chars(out, out + kShortestTextCapacity, value).ptr;
-  }
-  char* const start = out;
-  if ((bits >> 63) != 0) *out++ = '-';
-  const int q = static_cast<int>(biased) - kExponentOffset;
-  const std::uint64_t c = kHiddenBit | fraction;
-  // An integer below 2^53 is its own shortest decimal: its neighbours are at most 1 away.
-  if (q <= 0 && q > -kSignificandBits - 1 && (c & ((std::uint64_t{1} << -q) - 1)) == 0) {
-    return PutShortestDecimal(out, {c >> -q, 0}, true);
-  }
-  if (char* const end = PutShortestDecimal(out, ShortestDecimal(c, q), false)) return end;
-  return std::to_chars(start, start + kShortestTextCapacity, value).ptr;
-}
-
-std::string FormatShortest(double value) {
-  char text[kShortestTextCapacity];
-  return std::string(text, WriteShortest(text, value));
 }
 
 std::string FormatPositional(double value) {

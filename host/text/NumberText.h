@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/text/ShortestText.h"
+
 namespace Tavix::Host {
 
 /// What reading one number found.
@@ -75,20 +77,6 @@ char* PutEightDigits(char* out, std::uint32_t value);
 
 /// `value` in scientific notation with `significantDigits` digits.
 std::string FormatScientific(double value, int significantDigits);
-
-/// The room WriteShortest needs: its text is at most 24 characters
-/// ("-2.2250738585072014e-308"), but it places its digits by copies of fixed size, which may
-/// write past the text's end.
-inline constexpr std::size_t kShortestTextCapacity = 48;
-
-/// Writes the shortest text that reads back to exactly `value` at `out`, which has room for
-/// kShortestTextCapacity characters, and returns its end: the text of std::to_chars(out, end,
-/// value), byte for byte ("100", "0.1", "1e-05", "-0", "inf", "nan"), in a fraction of its time.
-/// The bytes after the end, up to the room's, are left undefined.
-char* WriteShortest(char* out, double value);
-
-/// The shortest text that reads back to exactly `value` (WriteShortest's).
-std::string FormatShortest(double value);
 
 /// The shortest digits that read back to exactly `value`, in positional notation as a person
 /// writes such a number ("100000", "0.00012", not "1e+05"), for magnitudes from

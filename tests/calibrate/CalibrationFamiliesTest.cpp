@@ -1,7 +1,8 @@
 // Families of seeded synthetic acquisitions with known truth, over many seeds: calibrate is never
 // silently wrong (a law far from the truth with no gate fired), and where a right law can be
 // found its error is close to the best fit's. TAVIX_FAMILY_SEEDS="FIRST COUNT" runs other seeds
-// (bench/calibrate-families.sh sweeps many).
+// (bench/calibrate-families.sh sweeps many); TAVIX_FAMILY_RUNS=1 prints every run's outcome, the
+// gates of a refused one, and its error against the truth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,6 +196,7 @@ struct Outcome {
   bool refused = false;
   double rmsPpm = 0.0;
   double bestPpm = 0.0;
+  std::string gates;  // the gates that refused, or the quality-gate error
 };
 
 Outcome Calibrate(const Family& family, TimeLawModel model, std::size_t calibrants,
@@ -220,9 +222,13 @@ Outcome Calibrate(const Family& family, TimeLawModel model, std::size_t calibran
     const CalibrateResult result =
         RunCalibrate(request, std::move(peaks), table, "mix.csv", Testing::TestComponents());
     outcome.refused = !result.gates.empty();
+    for (const std::string& gate : result.gates) {
+      outcome.gates += (outcome.gates.empty() ? "" : " | ") + gate;
+    }
     outcome.rmsPpm = Testing::RmsAgainstTruthPpm(model, result.fittedConstants);
-  } catch (const QualityGateError&) {
+  } catch (const QualityGateError& error) {
     outcome.refused = true;
+    outcome.gates = error.what();
   }
   return outcome;
 }
@@ -255,6 +261,11 @@ TEST(CalibrationFamiliesTest, NoneIsSilentlyWrongAndTheRightOnesAreCloseToTheBes
           const std::string where = std::string(family.name) + ", " + ModelName(model) + ", " +
                                     std::to_string(calibrants) + " calibrants, seed " +
                                     std::to_string(seed);
+          if (std::getenv("TAVIX_FAMILY_RUNS") != nullptr) {
+            std::cout << "[ run ] " << where << ": "
+                      << (outcome.refused ? "refused (" + outcome.gates + ")" : "given") << "; "
+                      << outcome.rmsPpm << " ppm from the truth, best " << outcome.bestPpm << "\n";
+          }
           if (outcome.refused) {
             ++refused;
             continue;
@@ -277,25 +288,43 @@ TEST(CalibrationFamiliesTest, NoneIsSilentlyWrongAndTheRightOnesAreCloseToTheBes
   }
 }
 
-TEST(CalibrationFamiliesTest, SetsThatOnceCameOutSilentlyWrongAreRefusedOrRight) {
-  // Found over many seeds (tof1, 10 calibrants): two outliers smeared by the correction over all
+TEST(CalibrationFamiliesTest, SetsThatOnceCameOutSilentlyWrongOrNeedlesslyRefusedAreRight) {
+  // Found over many seeds. Tof1, 10 calibrants: two outliers smeared by the correction over all
   // ten to a fit SD of 3.6 ppm (refused by the spread gate), and six calibrants agreeing to
-  // 0.2 ppm by chance that made two good ones 2 ppm off look like outliers (now used).
+  // 0.2 ppm by chance that made two good ones 2 ppm off look like outliers (now used). Tof1, 30
+  // calibrants, the second lowest an outlier: it pushed the good lowest one out of the used set
+  // and kept its place (refused while any extrapolation past the lowest was, silently wrong by
+  // 1.5 ppm once the gate weighed the table's own leverage there; right since the two trade
+  // places); and the lowest an outlier, excluded, the law extrapolated 100 Da down with the
+  // certainty of a measurement (refused before the gate weighed the table's leverage).
+  // At 10 calibrants with the two lowest missing the law is still extrapolated too far.
   struct Case {
     const char* family;
+    TimeLawModel model;
+    std::size_t calibrants;
     std::uint64_t seed;
     bool refused;
   };
-  for (const Case& test : {Case{"outliers 2-5", 217, true}, Case{"20% missing", 444, false}}) {
+  const Case kCases[] = {
+      {"outliers 2-5", TimeLawModel::kTOF1, 10, 217, true},
+      {"20% missing", TimeLawModel::kTOF1, 10, 444, false},
+      {"low-mass outlier", TimeLawModel::kTOF1, 30, 120, false},
+      {"low-mass outlier", TimeLawModel::kTOF1, 30, 234, false},
+      {"20% missing", TimeLawModel::kTOF1, 10, 234, true},
+  };
+  for (const Case& test : kCases) {
     const Family* family = nullptr;
     for (const Family& each : kFamilies) {
       if (std::string(each.name) == test.family) family = &each;
     }
     ASSERT_NE(family, nullptr) << test.family;
-    const Outcome outcome = Calibrate(*family, TimeLawModel::kTOF1, 10, test.seed);
-    EXPECT_EQ(outcome.refused, test.refused) << test.family;
+    const std::string where = std::string(test.family) + ", " + ModelName(test.model) + ", " +
+                              std::to_string(test.calibrants) + " calibrants, seed " +
+                              std::to_string(test.seed);
+    const Outcome outcome = Calibrate(*family, test.model, test.calibrants, test.seed);
+    EXPECT_EQ(outcome.refused, test.refused) << where << ": " << outcome.gates;
     if (!outcome.refused) {
-      EXPECT_LE(outcome.rmsPpm, kWrongFactor * outcome.bestPpm + kSlackPpm) << test.family;
+      EXPECT_LE(outcome.rmsPpm, kWrongFactor * outcome.bestPpm + kSlackPpm) << where;
     }
   }
 }

@@ -126,96 +126,10 @@ TEST(NumberTextTest, PositionalFormWritesNumbersAsPeopleDo) {
   }
 }
 
-std::string ToCharsShortest(double value) {
-  char text[64];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-std::string Shortest(double value) {
-  char text[kShortestTextCapacity];
-  return std::string(text, WriteShortest(text, value));
-}
-
 double FromBits(std::uint64_t bits) {
   double value = 0.0;
   std::memcpy(&value, &bits, sizeof value);
   return value;
-}
-
-// WriteShortest is to_chars's plain form byte for byte: the same digits (shortest, nearest,
-// ties to even) and the same choice of notation, on the values where either could go wrong.
-TEST(NumberTextTest, ShortestFormIsToCharsShortestFormByteForByte) {
-  std::vector<double> values = {0.0,
-                                -0.0,
-                                1.0,
-                                -1.0,
-                                0.1,
-                                0.2,
-                                0.3,
-                                1.0 / 3.0,
-                                100.0,
-                                1e15,
-                                1e16,
-                                1e21,
-                                1e22,
-                                1e23,
-                                123456789012345678.0,
-                                4611686018427387904.0,
-                                9007199254740991.0,
-                                9007199254740992.0,
-                                9007199254740993.0,
-                                1e-5,
-                                1e-4,
-                                0.001,
-                                0.00123,
-                                1.5e300,
-                                1e100,
-                                1e-100,
-                                5e-324,
-                                2.2250738585072014e-308,
-                                2.2250738585072009e-308,
-                                1.7976931348623157e308,
-                                118.08625505,
-                                15443.609531593671,
-                                499.95099995099997,
-                                66115.31579588667,
-                                std::numeric_limits<double>::infinity(),
-                                -std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN()};
-  // Every power of two and of ten with its neighbours: the uneven rounding intervals below a
-  // power of two, the switches between notations and between exponent widths.
-  for (int e = -1074; e <= 1023; ++e) values.push_back(std::ldexp(1.0, e));
-  for (int e = -323; e <= 308; ++e) values.push_back(std::pow(10.0, e));
-  const std::size_t exact = values.size();
-  for (std::size_t i = 0; i < exact; ++i) {
-    for (const double toward : {0.0, std::numeric_limits<double>::infinity()}) {
-      double neighbour = values[i];
-      for (int step = 0; step < 2; ++step)
-        values.push_back(neighbour = std::nextafter(neighbour, toward));
-    }
-  }
-  // Integers (exact digits in fixed notation up to 2^53 and beyond), report-like values, and
-  // random bit patterns of every exponent.
-  std::mt19937_64 random(20270101);
-  for (int i = 0; i < 20000; ++i) {
-    values.push_back(static_cast<double>(random() >> (random() % 64)));
-    values.push_back(100.0 + 2900.0 * std::ldexp(static_cast<double>(random() >> 11), -53));
-    values.push_back(std::round(values.back() * 1e4) / 1e4);
-  }
-  for (int i = 0; i < 200000; ++i) values.push_back(FromBits(random()));
-  std::size_t differences = 0;
-  for (const double value : values) {
-    for (const double signed_ : {value, -value}) {
-      const std::string expected = ToCharsShortest(signed_);
-      if (Shortest(signed_) != expected && ++differences <= 10) {
-        ADD_FAILURE() << "to_chars writes " << expected << ", WriteShortest " << Shortest(signed_);
-      }
-    }
-  }
-  EXPECT_EQ(differences, 0U);
-  EXPECT_EQ(FormatShortest(0.1), "0.1");
-  EXPECT_EQ(FormatShortest(1e-5), "1e-05");
-  EXPECT_EQ(FormatShortest(4611686018427387904.0), "4611686018427387904");
 }
 
 // ParseDouble is from_chars (general) on every text: the same value bits, the same end and the
