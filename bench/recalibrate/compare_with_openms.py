@@ -10,7 +10,9 @@ BUILD_DIR holds bin/tavix-calib and bin/tavix-synthetic-run (cmake --preset defa
 one CPU (taskset -c C), timed from outside as whole processes (wall seconds, median), and its
 output scored against the truth: the analytes' RMS error in ppm for MS1 peaks, MS2 peaks and
 precursor m/z (score_run.py). Prints one table; OpenMS settings it refuses (a failed quality
-check, no model) are listed with its reason. Needs python3, taskset, and InternalCalibration
+check, no model) are listed with its reason. The last line sets tavix-calib's default against
+OpenMS's best setting (the least MS1 error of the settings it did not refuse): their MS1 errors
+and the ratio the accuracy goal is judged by. Needs python3, taskset, and InternalCalibration
 on PATH.
 """
 import argparse
@@ -107,6 +109,12 @@ def main():
             print('%-12s %-44s %9.4f %9.4f %9.4f %9.3f' % (program, label, rms[0], rms[1], rms[2],
                                                            seconds))
     print('uncorrected: %s' % ' '.join('%.4f' % x for x in score(truth, run)))
+    ours = rows[0]
+    scored = [row for row in rows if row[0] == 'OpenMS' and row[2] is not None]
+    if ours[2] is not None and scored:
+        best = min(scored, key=lambda row: row[2][0])
+        print('seed %s: tavix-calib %s %.4f, OpenMS best (%s) %.4f, ratio %.2f' %
+              (synth_args[0], ours[1], ours[2][0], best[1], best[2][0], ours[2][0] / best[2][0]))
 
 
 if __name__ == '__main__':

@@ -35,9 +35,10 @@ constexpr double kLargestFixedMass = 0x1p53 / kMassScale;
 static_assert(kMassDecimals == 8 && kMassScaleInteger == 100000000,
               "the decimals are written as one word of 8 digits");
 
-/// std::llround of a value in [0, 2^53]: its integer part, plus one from a fraction of one half
-/// on. The fraction x - trunc(x) of a double is itself a double, so the test is exact, and the
-/// libm call is saved.
+/// A value in [0, 2^53] rounded half away from zero, as std::llround is specified to round: its
+/// integer part, plus one from a fraction of one half on. The fraction x - trunc(x) of a double
+/// is itself a double, so the test is exact; the libm call is saved, and with it the C libraries
+/// whose llround adds a half first and takes 0.49999999999999994 up to 1.
 std::uint64_t RoundHalfAway(double value) {
   const auto whole = static_cast<std::uint64_t>(value);
   constexpr double kHalf = 0.5;

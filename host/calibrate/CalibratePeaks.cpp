@@ -14,6 +14,7 @@
 #include "host/io/InputFile.h"
 #include "host/io/PeekedSource.h"
 #include "host/io/mzml/MzmlReader.h"
+#include "host/support/ConcurrentTasks.h"
 #include "host/support/Failures.h"
 
 namespace Tavix::Host {
@@ -62,24 +63,27 @@ void PeakCollector::Add(const std::vector<Peak>& chunk) {
   double* const raws = m_peaks.raws.data() + base;
   double lowest = m_peaks.lowestRaw;
   double highest = m_peaks.highestRaw;
+  // One pass over the chunk (larger than a core's own cache). With ranges, every peak is also
+  // written to the scratch and the count advanced only for a near one: whether a peak is near is
+  // as good as random (about one in ten in a dense list), and a branch on it would be
+  // mispredicted that often.
+  const bool sorting = m_membership.has_value();
+  m_scratch.resize(sorting ? chunk.size() : 0);
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < chunk.size(); ++i) {
-    raws[i] = chunk[i].raw;
-    lowest = std::min(lowest, chunk[i].raw);
-    highest = std::max(highest, chunk[i].raw);
+    const double raw = chunk[i].raw;
+    raws[i] = raw;
+    lowest = std::min(lowest, raw);
+    highest = std::max(highest, raw);
     m_peaks.lines.Append(chunk[i].line);
+    if (sorting) {
+      m_scratch[kept] = SortedPeaks::Entry{raw, base + i};
+      kept += m_membership->Contains(raw) ? 1 : 0;
+    }
   }
   m_peaks.lowestRaw = lowest;
   m_peaks.highestRaw = highest;
-  if (!m_membership) return;
-  // Every peak is written to the scratch and the count advanced only for a near one: whether a
-  // peak is near is as good as random (about one in ten in a dense list), and a branch on it
-  // would be mispredicted that often.
-  m_scratch.resize(chunk.size());
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < chunk.size(); ++i) {
-    m_scratch[kept] = SortedPeaks::Entry{chunk[i].raw, base + i};
-    kept += m_membership->Contains(chunk[i].raw) ? 1 : 0;
-  }
+  if (!sorting) return;
   std::vector<SortedPeaks::Entry>& near = m_peaks.near;
   const std::size_t runStart = near.size();
   near.insert(near.end(), m_scratch.begin(), m_scratch.begin() + static_cast<std::ptrdiff_t>(kept));
@@ -103,8 +107,17 @@ void PeakCollector::ReserveFor(std::size_t count) {
 }
 
 CollectedPeaks PeakCollector::Finish() && {
-  std::vector<SortedPeaks::Entry>& near = m_peaks.near;
-  if (!near.empty()) {
+  m_membership.reset();
+  // The near peaks' sort and the consumer's finish share nothing they write: on two threads
+  // where there are processors for them.
+  const std::size_t tasks = m_runConsumer != nullptr ? 2 : 1;
+  RunConcurrently(tasks, [this](std::size_t task) {
+    if (task == 1) {
+      m_runConsumer->Finish(m_peaks);
+      return;
+    }
+    std::vector<SortedPeaks::Entry>& near = m_peaks.near;
+    if (near.empty()) return;
     // Every near peak lies inside the ranges, so between the first's low and the last's high.
     const EvenBuckets buckets(m_peaks.nearRanges->front().low, m_peaks.nearRanges->back().high,
                               kNearBucketsPerPeak * near.size());
@@ -113,9 +126,7 @@ CollectedPeaks PeakCollector::Finish() && {
         [](const SortedPeaks::Entry& a, const SortedPeaks::Entry& b) {
           return SortedPeaks::Before(a, b);
         });
-  }
-  m_membership.reset();
-  if (m_runConsumer != nullptr) m_runConsumer->Finish(m_peaks);
+  });
   return std::move(m_peaks);
 }
 

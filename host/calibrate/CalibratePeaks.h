@@ -50,7 +50,9 @@ class NearPeaksConsumer {
   /// A hint: about `count` near peaks will have come in all, so memory for what they give can be
   /// taken at once. It may throw std::bad_alloc.
   virtual void ReserveFor(std::size_t count) = 0;
-  /// What it worked out, into the finished peaks.
+  /// What it worked out, into the finished peaks' firstVote. It may run on another thread than
+  /// Consume, while the near peaks are sorted: it may read peaks.nearRanges and write
+  /// peaks.firstVote, and touch nothing else of `peaks`.
   virtual void Finish(CollectedPeaks& peaks) = 0;
 };
 

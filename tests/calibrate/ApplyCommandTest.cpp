@@ -2,6 +2,7 @@
 // empty m/z, chunks, the HPC correction, and its errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -85,10 +86,21 @@ TEST(ApplyCommandTest, WritesEveryPeakInFileOrderWithItsMass) {
   }
 }
 
-/// The m/z text apply has always written for a mass in [0, 2^53 / 10^8): the mass times 10^8
-/// rounded half away from zero by std::llround, the integer part, a point and 8 decimals.
-std::string LlroundMassText(double mass) {
-  const auto scaled = static_cast<std::uint64_t>(std::llround(mass * 1e8));
+/// The m/z text of a mass in [0, 2^53 / 10^8): the mass times 10^8 (one rounded product), rounded
+/// half away from zero, as std::llround is specified to round, then the integer part, a point and
+/// 8 decimals. The rounding is decided on the product's exact decimal expansion (a double below
+/// 2^53 has at most 52 binary places, so 60 decimal places hold all of it), not by a C library's
+/// llround: some of those add a half first and round 0.49999999999999994 up.
+std::string ReferenceMassText(double mass) {
+  const double product = mass * 1e8;
+  char exact[128];
+  const std::to_chars_result written =
+      std::to_chars(exact, exact + sizeof exact, product, std::chars_format::fixed, 60);
+  EXPECT_EQ(written.ec, std::errc()) << mass;
+  const char* const point = std::find(exact, written.ptr, '.');
+  std::uint64_t scaled = 0;
+  std::from_chars(exact, point, scaled);
+  if (point + 1 < written.ptr && point[1] >= '5') ++scaled;
   char text[32];
   char* end = std::to_chars(text, text + sizeof text, scaled / 100000000U).ptr;
   *end++ = '.';
@@ -104,8 +116,8 @@ TEST(ApplyCommandTest, MassesAreRoundedHalfAwayFromZeroToEightDecimals) {
   const std::vector<double> masses = {
       // No decimals, one, all eight, leading zeros in the decimals.
       0.0, 1.0, 100.5, 1234.56789012, 0.00000001, 3000.00000009, 0.01,
-      // Products that land on or next to a midpoint k + 0.5 after scaling: llround takes them
-      // up, and one ulp below must not.
+      // Products that land on or next to a midpoint k + 0.5 after scaling: a midpoint is taken
+      // up, and one ulp below it must not be.
       0.000000005, 0.000000015, 2.000000025, 0.49999999999999994, 0.5, 1.5e-8, 1e-9,
       std::nextafter(0.000000005, 0.0), std::nextafter(0.000000005, 1.0),
       // Carries through all decimals into the integer part.
@@ -122,7 +134,7 @@ TEST(ApplyCommandTest, MassesAreRoundedHalfAwayFromZeroToEightDecimals) {
   const auto rows = Rows(out.str());
   ASSERT_EQ(rows.size(), masses.size());
   for (std::size_t i = 0; i < masses.size(); ++i) {
-    EXPECT_EQ(rows[i].second, LlroundMassText(masses[i])) << FormatShortest(masses[i]);
+    EXPECT_EQ(rows[i].second, ReferenceMassText(masses[i])) << FormatShortest(masses[i]);
   }
 }
 
