@@ -2,11 +2,13 @@
 #include "host/report/ReportJson.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "host/text/BufferedOutput.h"
 #include "host/text/ChunkedFormatting.h"
@@ -74,10 +76,8 @@ class PointLayout {
   void Put(BufferedOutput& output, const PointTable& points, std::size_t index, bool comma) const {
     // The digits of all the numbers first: each is a long chain of multiplications, which run
     // side by side where nothing waits for the text before.
-    ShortestDigits numbers[kFieldCount];
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
-      numbers[f] = ShortestDigitsOf((points.*kPointFields[f].values)[index]);
-    }
+    const std::array<ShortestDigits, kFieldCount> numbers =
+        DigitsOfFields(points, index, std::make_index_sequence<kFieldCount>());
     char* out = output.Reserve(kPointRoom);
     out = Place(out, m_open[comma ? 1 : 0]);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -88,6 +88,16 @@ class PointLayout {
   }
 
  private:
+  /// The digits of the point's numbers, each made in its place in the array: copied from a
+  /// temporary, the copy would read in 16 bytes what was stored in smaller parts, which the
+  /// processor cannot forward from its stores and waits for.
+  template <std::size_t... Field>
+  static std::array<ShortestDigits, kFieldCount> DigitsOfFields(const PointTable& points,
+                                                                std::size_t index,
+                                                                std::index_sequence<Field...>) {
+    return {ShortestDigitsOf((points.*kPointFields[Field].values)[index])...};
+  }
+
   static char* Place(char* out, const Piece& piece) {
     std::memcpy(out, piece.text, sizeof piece.text);
     return out + piece.size;
