@@ -7,6 +7,7 @@
 
 #include "host/fit/TimeLawFit.h"
 #include "host/fit/WeightedLawFit.h"
+#include "host/support/Failures.h"
 
 namespace Tavix::Host {
 namespace {
@@ -48,8 +49,15 @@ std::vector<double> LeaveOneOutErrorsPpm(const std::vector<CalibrationPoint>& po
       break;
     }
     calibration.Use(fit.Constants());
-    errors.push_back(
-        calibration.ErrorsPpm({points[left].raw}, {points[left].referenceMass}).front());
+    try {
+      errors.push_back(
+          calibration.ErrorsPpm({points[left].raw}, {points[left].referenceMass}).front());
+    } catch (const DataError&) {
+      // The others' law gives no mass (it does not rise from m = 0): no prediction, as for a
+      // fit they do not determine.
+      errors.clear();
+      break;
+    }
   }
   calibration.Use(original);
   return errors;

@@ -16,7 +16,8 @@ namespace Tavix::Host {
 /// For each point, its ppm error (the module's) under the weighted least-squares constants
 /// (WeightedLawFit with `rowScales`, one per point) fitted to all the other points. Needs
 /// MinimumFitPoints + 1 points (each fit leaves one out); with fewer, or when a fit without one
-/// point is not determined, the result is empty. `calibration` is left at the constants it had.
+/// point is not determined or gives a law the module cannot convert with (one that does not rise
+/// from m = 0), the result is empty. `calibration` is left at the constants it had.
 std::vector<double> LeaveOneOutErrorsPpm(const std::vector<CalibrationPoint>& points,
                                          const std::vector<double>& rowScales,
                                          CalibrationUnderFit& calibration);

@@ -297,7 +297,8 @@ TEST(CalibrationFamiliesTest, SetsThatOnceCameOutSilentlyWrongOrNeedlesslyRefuse
   // 1.5 ppm once the gate weighed the table's own leverage there; right since the two trade
   // places); and the lowest an outlier, excluded, the law extrapolated 100 Da down with the
   // certainty of a measurement (refused before the gate weighed the table's leverage).
-  // At 10 calibrants with the two lowest missing the law is still extrapolated too far.
+  // At 10 calibrants with the two lowest missing the law is still extrapolated too far. A start
+  // 5 % off gives no consensus and is refused.
   struct Case {
     const char* family;
     TimeLawModel model;
@@ -311,6 +312,9 @@ TEST(CalibrationFamiliesTest, SetsThatOnceCameOutSilentlyWrongOrNeedlesslyRefuse
       {"low-mass outlier", TimeLawModel::kTOF1, 30, 120, false},
       {"low-mass outlier", TimeLawModel::kTOF1, 30, 234, false},
       {"20% missing", TimeLawModel::kTOF1, 10, 234, true},
+      // Matches of a 5 % start that no consensus backs, where a leave-one-out refit's law does
+      // not rise from m = 0: refused, not an internal failure.
+      {"c2 5% off", TimeLawModel::kTOF2, 30, 3124, true},
   };
   for (const Case& test : kCases) {
     const Family* family = nullptr;

@@ -82,6 +82,22 @@ TEST(LeaveOneOutTest, NeedsOnePointMoreThanAFit) {
             5U);
 }
 
+TEST(LeaveOneOutTest, ARefitWhoseLawGivesNoMassLeavesNoFigureAndTheCalibrationRestored) {
+  // Flight times that fall as m/z grows (wrong matches): the others' tof1 law has c2 < 0, so it
+  // does not rise from m = 0 and the module converts nothing with it.
+  FittedChain calibration(TimeLawModel::kTOF1, TrueConstants(TimeLawModel::kTOF1),
+                          TestComponents());
+  const std::vector<double> masses = {200.0, 900.0, 1600.0, 2300.0, 2900.0};
+  std::vector<double> raws;
+  for (auto mass = masses.rbegin(); mass != masses.rend(); ++mass) {
+    raws.push_back(Testing::TrueTime(TimeLawModel::kTOF1, *mass));
+  }
+  EXPECT_TRUE(LeaveOneOutErrorsPpm(Testing::PointsOf(raws, masses), std::vector<double>(5, 1.0),
+                                   calibration)
+                  .empty());
+  EXPECT_EQ(calibration.Constants(), TrueConstants(TimeLawModel::kTOF1));
+}
+
 TEST(LeaveOneOutTest, TheFigureIsTheInteriorRmsWithTheEndsApart) {
   // Masses out of order: the ends are found by mass, not by place.
   const LeaveOneOutFigure figure =
