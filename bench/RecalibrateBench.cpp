@@ -2,7 +2,7 @@
 // about 3,900 lock masses): the default smoothing with its choice of penalty weights, the
 // leave-one-lock-mass-out fits of the summary, and a local fit over one given window, for
 // scale. The whole command against OpenMS is timed side by side by
-// bench/recalibrate/compare_with_openms.py and farm-bench (bench/README.md).
+// bench/recalibrate/compare_with_openms.py and whole processes timed side by side (bench/README.md).
 #include <benchmark/benchmark.h>
 
 #include <vector>
