@@ -157,6 +157,33 @@ TEST(OutlierRejectionTest, CalibrantsAFewPpmOffAreNotOutliersOfARestThatAgreesBy
   }
 }
 
+TEST(OutlierRejectionTest, AnOutlierThatPushedAGoodEndCalibrantOutTradesPlacesWithIt) {
+  // A found set (tof1, 30 calibrants at 100, 200, ... 3000 Da, 1 ppm noise, the one at 200 Da an
+  // outlier, 7.6 ppm low under the others' law), fitted as a correction of a start 200 ppm off:
+  // the outlier once kept its place and the good calibrant at 100 Da stayed out, as taking it
+  // back pushed the outlier out.
+  const std::vector<double> raws = {
+      15101.993221242712, 21317.114806275837, 26086.759178497861, 30107.980774534029,
+      33651.016784039093, 36854.371132060282, 39800.221439657325, 42542.370793300463,
+      45117.995939376837, 47554.175340010392, 49871.338406228417, 52085.53411439724,
+      54209.271237389636, 56252.853215709561, 58224.781673923368, 60131.998941882164,
+      61980.594413559978, 63775.67435755831,  65521.520332305838, 67222.080925230286,
+      68880.682945936787, 70500.28881733671,  72083.462658960329, 73632.639571754728,
+      75149.965432489465, 76637.290774165784, 78096.246490585254, 79528.486567250191,
+      80935.551006003836, 82318.362377387297};
+  std::vector<double> masses;
+  for (std::size_t i = 0; i < raws.size(); ++i)
+    masses.push_back(100.0 * static_cast<double>(i + 1));
+  const std::vector<double> start = {100.02, 1500.3, 0.020004};
+  FittedChain calibration(TimeLawModel::kTOF1, start, TestComponents());
+  OutlierRule rule;
+  rule.correctedStart = start;
+  const RobustFit fit = FitRejectingOutliers(Testing::PointsOf(raws, masses), calibration, rule);
+  EXPECT_TRUE(fit.used[0]) << fit.reasons[0];
+  EXPECT_FALSE(fit.used[1]);
+  EXPECT_EQ(CountUsed(fit), raws.size() - 1);
+}
+
 TEST(OutlierRejectionTest, TooFewPointsToFitIsADataError) {
   const std::vector<CalibrationPoint> points = AcquisitionPoints(TimeLawModel::kTOF2, 5, {}, 3);
   FittedChain calibration(TimeLawModel::kTOF2, TrueConstants(TimeLawModel::kTOF2),
